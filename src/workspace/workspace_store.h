@@ -1,0 +1,122 @@
+#pragma once
+
+#include "error/result.h"
+#include "workspace/data_root_lock.h"
+#include "workspace/database.h"
+#include "workspace/records/app_settings.h"
+#include "workspace/records/canvas_records.h"
+#include "workspace/records/generator_card_params.h"
+#include "workspace/records/library_records.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumacrest {
+
+inline constexpr std::string_view kDatabaseFileName = "lumacrest_studio.sqlite3";
+inline constexpr std::int64_t kSchemaVersion = 9;
+inline constexpr std::size_t kMaxPersonas = 10;
+
+// The managed image folders under the data root, in the order the path guard tries them.
+inline constexpr std::string_view kManagedFolders[] = {"covers", "personas", "uploads", "templates", "logos"};
+
+// The one persistence object: the data root, its managed folders and the single SQLite
+// connection behind one lock. Public methods take the lock; `*_locked` helpers expect it held.
+class WorkspaceStore {
+public:
+    static Result<std::shared_ptr<WorkspaceStore>> open(const std::filesystem::path& data_root);
+
+    WorkspaceStore(const WorkspaceStore&) = delete;
+    WorkspaceStore& operator=(const WorkspaceStore&) = delete;
+
+    // Holds the connection lock. An exception that unwinds through a guard poisons the store.
+    class ConnGuard {
+    public:
+        ConnGuard(ConnGuard&& other) noexcept = default;
+        ~ConnGuard();
+        const db::Connection& conn() const { return m_store->m_conn; }
+
+    private:
+        friend class WorkspaceStore;
+        ConnGuard(WorkspaceStore& store);
+        std::unique_lock<std::mutex> m_lock;
+        WorkspaceStore* m_store;
+        int m_uncaught;
+    };
+
+    Result<ConnGuard> lock_conn();
+
+    const std::filesystem::path& data_root() const { return m_data_root; }
+    std::filesystem::path managed_dir(std::string_view folder) const { return m_data_root / folder; }
+
+    // Settings.
+    Result<AppSettings> get_settings();
+    Result<AppSettings> save_settings(const AppSettings& settings);
+
+    // Canvas projects.
+    Result<std::vector<CanvasProjectSummary>> list_projects();
+    Result<CanvasProjectSnapshot> create_project(std::string_view name);
+    Result<CanvasProjectSummary> rename_project(std::string_view project_id, std::string_view name);
+    Result<std::vector<CanvasProjectSummary>> delete_project(std::string_view project_id);
+    Result<CanvasProjectSnapshot> load_project(std::string_view project_id);
+    Result<void> ensure_default_project();
+
+    // Canvas layout.
+    Result<void> save_canvas_layout(std::string_view project_id, const std::optional<CanvasViewport>& viewport,
+                                    std::span<const NodePositionPatch> patches);
+    Result<CanvasProjectSnapshot> auto_arrange_project(std::string_view project_id);
+
+    // Generator cards.
+    Result<GeneratorCard> create_generator_card(std::string_view project_id, std::string_view workflow_id,
+                                                std::optional<double> x, std::optional<double> y,
+                                                GeneratorCardParams params,
+                                                std::optional<std::string> source_card_id);
+    Result<GeneratorCard> update_generator_card(std::string_view card_id, std::string_view workflow_id,
+                                                const GeneratorCardParams& params, bool remember_ratios);
+    Result<GeneratorCard> get_generator_card(std::string_view card_id);
+    Result<void> delete_generator_card(std::string_view card_id);
+    Result<std::optional<PersonaPhoto>> get_default_persona();
+    Result<std::optional<GeneratorCard>> seed_starter_card_once(std::string_view project_id,
+                                                                std::string_view workflow_id,
+                                                                const GeneratorCardParams& params);
+
+    // Saved portraits.
+    Result<std::vector<PersonaPhoto>> list_personas();
+    Result<PersonaPhoto> add_persona_from_path(const std::filesystem::path& path, std::optional<std::string> label,
+                                               bool make_default);
+    Result<PersonaPhoto> add_persona_from_bytes(std::string_view label, std::span<const std::uint8_t> bytes,
+                                                bool make_default);
+    Result<std::vector<PersonaPhoto>> delete_persona(std::string_view persona_id);
+    Result<std::vector<PersonaPhoto>> set_default_persona(std::string_view persona_id);
+
+    // The guard in front of every file read on the page's behalf: answers the canonical path of a
+    // built-in file or of a file inside a managed folder.
+    Result<std::filesystem::path> verify_managed_asset_path(std::string_view path_text,
+                                                            const std::filesystem::path& builtin_root) const;
+
+private:
+    WorkspaceStore(std::filesystem::path data_root, DataRootLock lock, db::Connection conn);
+
+    Result<std::vector<CanvasProjectSummary>> list_projects_locked(const db::Connection& conn);
+    Result<CanvasProjectSnapshot> load_project_locked(const db::Connection& conn, std::string_view project_id);
+    Result<std::vector<PersonaPhoto>> list_personas_locked(const db::Connection& conn);
+    Result<void> save_canvas_layout_locked(const db::Connection& conn, std::string_view project_id,
+                                           const std::optional<CanvasViewport>& viewport,
+                                           std::span<const NodePositionPatch> patches);
+
+    std::filesystem::path m_data_root;
+    DataRootLock m_root_lock;
+    std::mutex m_mutex;
+    std::atomic<bool> m_poisoned{false};
+    db::Connection m_conn;
+};
+
+}  // namespace lumacrest

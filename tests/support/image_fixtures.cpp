@@ -1,0 +1,114 @@
+#include "support/image_fixtures.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+namespace lumacrest::testing {
+
+Bytes make_rgba_pixels(std::uint32_t width, std::uint32_t height, Pattern pattern) {
+    Bytes px(static_cast<std::size_t>(width) * height * 4);
+    std::mt19937 rng(42);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * width + x) * 4];
+            if (pattern == Pattern::Noise) {
+                const auto r = rng();
+                p[0] = static_cast<std::uint8_t>(r);
+                p[1] = static_cast<std::uint8_t>(r >> 8);
+                p[2] = static_cast<std::uint8_t>(r >> 16);
+            } else {
+                p[0] = static_cast<std::uint8_t>(x * 255 / (width ? width : 1));
+                p[1] = static_cast<std::uint8_t>(y * 255 / (height ? height : 1));
+                p[2] = static_cast<std::uint8_t>((x + y) & 0xFF);
+            }
+            p[3] = 255;
+        }
+    }
+    return px;
+}
+
+Bytes make_png(std::uint32_t width, std::uint32_t height, Pattern pattern, bool alpha) {
+    const Bytes rgba = make_rgba_pixels(width, height, pattern);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("png encode failed");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t len) {
+            auto* buf = static_cast<Bytes*>(png_get_io_ptr(p));
+            buf->insert(buf->end(), data, data + len);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, pattern == Pattern::Noise ? 1 : 6);
+    png_write_info(png, info);
+    const int channels = alpha ? 4 : 3;
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[x * channels + c] = rgba[(static_cast<std::size_t>(y) * width + x) * 4 + c];
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes make_jpeg(std::uint32_t width, std::uint32_t height, Pattern pattern, int quality) {
+    const Bytes rgba = make_rgba_pixels(width, height, pattern);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long mem_size = 0;
+    jpeg_mem_dest(&cinfo, &mem, &mem_size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    while (cinfo.next_scanline < height) {
+        const std::size_t y = cinfo.next_scanline;
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(y * width + x) * 4 + c];
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(mem, mem + mem_size);
+    jpeg_destroy_compress(&cinfo);
+    free(mem);
+    return out;
+}
+
+Bytes make_webp(std::uint32_t width, std::uint32_t height, Pattern pattern, bool lossless) {
+    const Bytes rgba = make_rgba_pixels(width, height, pattern);
+    std::uint8_t* encoded = nullptr;
+    const int stride = static_cast<int>(width) * 4;
+    const std::size_t size =
+        lossless ? WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height), stride, &encoded)
+                 : WebPEncodeRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height), stride, 80.0f, &encoded);
+    if (size == 0) throw std::runtime_error("webp encode failed");
+    Bytes out(encoded, encoded + size);
+    WebPFree(encoded);
+    return out;
+}
+
+}  // namespace lumacrest::testing
