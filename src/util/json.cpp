@@ -43,6 +43,9 @@ JsonResult<Json> parse_strict_json(std::string_view text) {
     Json result;
     try {
         result = Json::parse(text.begin(), text.end(), watch, true, false);
+    } catch (const Json::out_of_range& e) {
+        if (!failure.empty()) return json_fail(failure);
+        return json_fail(e.id == 406 ? "number out of range" : e.what());
     } catch (const Json::exception& e) {
         if (!failure.empty()) return json_fail(failure);
         return json_fail(e.what());
