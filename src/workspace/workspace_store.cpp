@@ -15,6 +15,13 @@ Result<db::Connection> open_database(const std::filesystem::path& file) {
     return conn;
 }
 
+// One transaction for the whole batch: a new database then costs one commit, not fifteen.
+Result<void> create_missing_tables(const db::Connection& conn) {
+    auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Immediate));
+    TRY_VOID(conn.exec(kSchemaBatch));
+    return tx.commit();
+}
+
 }  // namespace
 
 WorkspaceStore::WorkspaceStore(std::filesystem::path data_root, DataRootLock lock, db::Connection conn)
@@ -30,7 +37,7 @@ Result<std::shared_ptr<WorkspaceStore>> WorkspaceStore::open(const std::filesyst
     // The prior version decides whether the built-in library is reseeded, so an unreadable
     // version must stop the open rather than pass for a new database.
     const std::int64_t prior_version = TRY(conn.query_int64("PRAGMA user_version"));
-    TRY_VOID(conn.exec(kSchemaBatch));
+    TRY_VOID(create_missing_tables(conn));
     TRY_VOID(migrate_database(conn));
 
     std::shared_ptr<WorkspaceStore> store(new WorkspaceStore(data_root, std::move(root_lock), std::move(conn)));
