@@ -42,6 +42,9 @@ JsonResult<std::int64_t> read_json_i64(const Json& value);
 JsonResult<std::uint32_t> read_json_u32(const Json& value);
 JsonResult<std::vector<std::string>> read_json_string_list(const Json& value);
 
+// An optional text as a JSON string, or null when absent.
+OrderedJson optional_text_json(const std::optional<std::string>& text);
+
 // Compact JSON of a list of records, each with its own to_json().
 template <typename Record>
 OrderedJson records_to_json(const std::vector<Record>& records) {
@@ -55,6 +58,9 @@ OrderedJson records_to_json(const std::vector<Record>& records) {
 class JsonRecord {
 public:
     static JsonResult<JsonRecord> from(const Json& value, std::string_view record_name, std::size_t field_count);
+    // The same, but an array must hold every field (for records whose fields are all required).
+    static JsonResult<JsonRecord> from_complete(const Json& value, std::string_view record_name,
+                                                std::size_t field_count);
 
     // The field's value, or nullptr when it is absent.
     const Json* get(std::size_t index, std::string_view key) const;
