@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""The image gate against Pillow's full decode of the same files, side by side in one run.
+
+Writes a noise PNG just under the 25 MiB input limit, a 4096x4096 JPEG and a 4096x4096 WebP, then
+reports for each file the median time of the gate and of Pillow's Image.open(path).load(), and the
+peak memory each takes over its starting point, measured in a fresh process per file and decoder.
+
+    /usr/bin/python3 bench/compare_image_gate.py BUILD_DIR/bench/image_gate_bench [--dir DIR] [--runs N]
+
+Debian's Pillow belongs to /usr/bin/python3, not to a python3 found elsewhere on PATH.
+"""
+
+import argparse
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+MAX_INPUT_BYTES = 26_214_400
+SIDE = 4096
+
+PILLOW_PEAK = r"""
+import json, sys, time
+from PIL import Image
+Image.init()
+
+def status_kib(field):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return -1
+
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")
+before = status_kib("VmRSS")
+start = time.perf_counter()
+im = Image.open(sys.argv[1])
+im.load()
+took = (time.perf_counter() - start) * 1000
+print(json.dumps({"rss_before_kib": before, "peak_kib": status_kib("VmHWM"), "ms": took,
+                  "mode": im.mode, "size": im.size}))
+"""
+
+
+def noise_png(path):
+    """RGB noise hardly compresses: the largest square that stays under the input limit."""
+    rng = random.Random(7)
+    side = int((MAX_INPUT_BYTES * 0.995 / 3) ** 0.5)
+    while True:
+        Image.frombytes("RGB", (side, side), rng.randbytes(side * side * 3)).save(path, compress_level=1)
+        if os.path.getsize(path) <= MAX_INPUT_BYTES:
+            return
+        side -= 16
+
+
+def textured_image():
+    """Gradients with grain: smooth areas and fine detail, like a photograph more than noise."""
+    gradient = Image.linear_gradient("L").resize((SIDE, SIDE))
+    grain = Image.effect_noise((SIDE, SIDE), 48)
+    red = Image.blend(gradient, grain, 0.35)
+    green = Image.blend(gradient.rotate(90), grain.rotate(180), 0.25)
+    blue = Image.blend(gradient.rotate(45), grain.transpose(Image.Transpose.FLIP_LEFT_RIGHT), 0.45)
+    return Image.merge("RGB", (red, green, blue))
+
+
+def write_files(folder):
+    paths = {
+        "png": os.path.join(folder, "noise.png"),
+        "jpeg": os.path.join(folder, "textured_4096.jpg"),
+        "webp": os.path.join(folder, "textured_4096.webp"),
+    }
+    noise_png(paths["png"])
+    image = textured_image()
+    image.save(paths["jpeg"], quality=90)
+    image.save(paths["webp"], quality=80)
+    return paths
+
+
+def time_pillow(path, runs):
+    Image.open(path).load()  # warm the page cache and the plugins
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        Image.open(path).load()
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times)
+
+
+def time_gate(bench, paths, runs):
+    out = subprocess.run(
+        [bench, "--benchmark_format=json", f"--benchmark_repetitions={runs}",
+         "--benchmark_report_aggregates_only=true", *paths],
+        check=True, capture_output=True, text=True).stdout
+    medians = {}
+    for entry in json.loads(out)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            name = entry["run_name"].removeprefix("BM_ImageGate/").removesuffix("/real_time")
+            medians[name] = entry["real_time"]
+    return medians
+
+
+def peak_of(command):
+    return json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
+
+
+def mib(kib):
+    return kib / 1024
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bench", help="path of the image_gate_bench program")
+    parser.add_argument("--dir", help="where to write the images (a temporary folder by default)")
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+
+    folder = args.dir or tempfile.mkdtemp(prefix="image_gate_bench_")
+    os.makedirs(folder, exist_ok=True)
+    paths = write_files(folder)
+    gate_ms = time_gate(args.bench, list(paths.values()), args.runs)
+
+    print(f"images in {folder}; times are medians of {args.runs} runs; memory is the peak over the "
+          "starting resident size (the gate's start already holds the file's bytes)")
+    header = (f"{'file':<20}{'bytes':>10}{'pixels':>11}{'decoded MiB':>12}"
+              f"{'gate ms':>9}{'Pillow ms':>10}{'ratio':>7}"
+              f"{'gate MiB':>10}{'x dec':>7}{'Pillow MiB':>11}{'x dec':>7}")
+    print(header)
+    for kind, path in paths.items():
+        with Image.open(path) as im:
+            width, height = im.size
+            channels = len(im.getbands())
+        decoded_mib = width * height * channels / 2**20
+        ours = peak_of([args.bench, "--peak", path])
+        if not ours["ok"]:
+            sys.exit(f"{path}: the gate refused it: {ours['message']}")
+        pillow = peak_of([sys.executable, "-c", PILLOW_PEAK, path])
+        gate_extra = mib(ours["peak_kib"] - ours["rss_before_kib"])
+        pillow_extra = mib(pillow["peak_kib"] - pillow["rss_before_kib"])
+        ours_ms = gate_ms[path]
+        pillow_ms = time_pillow(path, args.runs)
+        print(f"{os.path.basename(path):<20}{os.path.getsize(path):>10}{f'{width}x{height}':>11}"
+              f"{decoded_mib:>12.1f}{ours_ms:>9.1f}{pillow_ms:>10.1f}{ours_ms / pillow_ms:>7.2f}"
+              f"{gate_extra:>10.1f}{gate_extra / decoded_mib:>7.2f}{pillow_extra:>11.1f}"
+              f"{pillow_extra / decoded_mib:>7.2f}")
+    print("decoded MiB = width x height x the file's channels at 8 bits; x dec = memory / decoded MiB")
+
+
+if __name__ == "__main__":
+    main()
