@@ -111,6 +111,11 @@ private:
     Result<void> save_canvas_layout_locked(const db::Connection& conn, std::string_view project_id,
                                            const std::optional<CanvasViewport>& viewport,
                                            std::span<const NodePositionPatch> patches);
+    // Generator-card rows, oldest first: those of the project named by `key`, or with `by_id`
+    // the card whose id is `key`.
+    Result<std::vector<GeneratorCard>> select_generator_cards_locked(const db::Connection& conn,
+                                                                     std::string_view key, bool by_id,
+                                                                     std::size_t expected = 0);
 
     std::filesystem::path m_data_root;
     DataRootLock m_root_lock;

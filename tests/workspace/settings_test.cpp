@@ -9,16 +9,9 @@ namespace {
 
 class SettingsTest : public StoreTest {
 protected:
-    void exec(const std::string& sql) {
-        auto guard = store->lock_conn();
-        ASSERT_TRUE(guard);
-        ASSERT_TRUE(guard->conn().exec(sql)) << sql;
-    }
+    void exec(const std::string& sql) { run_sql(*store, sql); }
     std::string stored_text(const char* column) {
-        auto guard = store->lock_conn();
-        auto stmt = db::Statement::prepare(guard->conn(), std::string("SELECT ") + column + " FROM app_settings");
-        EXPECT_TRUE(stmt && *stmt->step());
-        return stmt->column_text(0);
+        return query_text(*store, std::string("SELECT ") + column + " FROM app_settings");
     }
 };
 

@@ -11,14 +11,6 @@
 namespace lumacrest::testing {
 namespace {
 
-std::int64_t query(WorkspaceStore& store, const char* sql) {
-    auto guard = store.lock_conn();
-    EXPECT_TRUE(guard);
-    auto value = guard->conn().query_int64(sql);
-    EXPECT_TRUE(value) << sql;
-    return value.value_or(-1);
-}
-
 std::string read_text(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -29,13 +21,13 @@ using StoreOpen = StoreTest;
 TEST_F(StoreOpen, FreshRootGetsFoldersTablesSettingsAndOneProject) {
     for (auto folder : kManagedFolders) EXPECT_TRUE(std::filesystem::is_directory(root() / folder)) << folder;
     EXPECT_TRUE(std::filesystem::exists(root() / "lumacrest_studio.sqlite3"));
-    EXPECT_EQ(query(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
-    EXPECT_EQ(query(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 0);
-    EXPECT_EQ(query(*store, "PRAGMA user_version"), 9);
-    EXPECT_EQ(query(*store, "PRAGMA foreign_keys"), 1);
-    EXPECT_EQ(query(*store, "PRAGMA busy_timeout"), 5000);
-    EXPECT_EQ(query(*store, "SELECT COUNT(*) FROM app_settings"), 1);
-    EXPECT_EQ(query(*store, "SELECT COUNT(*) FROM projects WHERE name = '默认爆款封面画布' AND seeded_initial_card = 0"), 1);
+    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
+    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 0);
+    EXPECT_EQ(query_int(*store, "PRAGMA user_version"), 9);
+    EXPECT_EQ(query_int(*store, "PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(query_int(*store, "PRAGMA busy_timeout"), 5000);
+    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM app_settings"), 1);
+    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM projects WHERE name = '默认爆款封面画布' AND seeded_initial_card = 0"), 1);
     {
         auto guard = store->lock_conn();
         auto mode = db::Statement::prepare(guard->conn(), "PRAGMA journal_mode");
