@@ -168,6 +168,22 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
             });
     })->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+    // The same, plus reading the schema once, which any first statement on a connection does.
+    benchmark::RegisterBenchmark("Reopen10k/PlainSqliteOpenAndSchemaRead", [large_file](benchmark::State& state) {
+        sqlite3* db = nullptr;
+        run_timed(
+            state,
+            [&] {
+                db = plain_open(large_file);
+                return db && sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                                 SQLITE_OK;
+            },
+            [&] {
+                sqlite3_close(db);
+                db = nullptr;
+            });
+    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+
     for (const auto& [name, upto] : {std::pair{"Reopen10k/UpToSchemaBatch", Upto::SchemaBatch},
                                      std::pair{"Reopen10k/UpToMigration", Upto::Migration}}) {
         benchmark::RegisterBenchmark(name, [large_file, upto](benchmark::State& state) {
