@@ -1,6 +1,7 @@
 #include "support/store_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <functional>
@@ -146,6 +147,41 @@ TEST_F(StoreOpenFailure, DatabaseLockedByAnotherWriter) {
     auto reopened = WorkspaceStore::open(root);
     ASSERT_TRUE(reopened);
     EXPECT_EQ((*reopened)->get_settings()->theme, "dark");
+}
+
+// Every connection opened while it is installed refuses to read the schema version.
+class VersionReadRefused {
+public:
+    VersionReadRefused() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install)); }
+    ~VersionReadRefused() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&install)); }
+
+private:
+    static int deny(void*, int action, const char* name, const char* value, const char*, const char*) {
+        const bool version_read = action == SQLITE_PRAGMA && name && std::string_view(name) == "user_version" && !value;
+        return version_read ? SQLITE_DENY : SQLITE_OK;
+    }
+    static int install(sqlite3* db, const char**, const void*) {
+        sqlite3_set_authorizer(db, &deny, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+TEST_F(StoreOpenFailure, UnreadableSchemaVersionFailsTheOpen) {
+    const auto root = dir / "data";
+    {
+        auto store = WorkspaceStore::open(root);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->create_project("kept"));
+    }
+    {
+        VersionReadRefused refused;
+        const auto opened = WorkspaceStore::open(root);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().to_string(), "本地存储读写异常：not authorized");
+    }
+    auto reopened = WorkspaceStore::open(root);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ((*reopened)->list_projects()->size(), 2u);
 }
 
 // Runs `body` as an unprivileged user when the tests run as root, where permissions do not bind.
