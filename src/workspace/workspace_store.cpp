@@ -34,15 +34,14 @@ Result<std::shared_ptr<WorkspaceStore>> WorkspaceStore::open(const std::filesyst
     for (const auto folder : kManagedFolders) TRY_VOID(make_directories(data_root / folder));
 
     auto conn = TRY(open_database(data_root / kDatabaseFileName));
-    // The prior version decides whether the built-in library is reseeded, so an unreadable
-    // version must stop the open rather than pass for a new database.
-    const std::int64_t prior_version = TRY(conn.query_int64("PRAGMA user_version"));
+    // The version before the migration decides whether the built-in library is reseeded, so an
+    // unreadable one must stop the open rather than pass for a new database.
+    [[maybe_unused]] const std::int64_t prior_version = TRY(conn.query_int64("PRAGMA user_version"));
     TRY_VOID(create_missing_tables(conn));
     TRY_VOID(migrate_database(conn));
 
     std::shared_ptr<WorkspaceStore> store(new WorkspaceStore(data_root, std::move(root_lock), std::move(conn)));
     TRY_VOID(store->ensure_default_project());
-    (void)prior_version;
     return store;
 }
 
