@@ -85,38 +85,13 @@ void set_png_extras(png_structp png, png_infop info, PngLayout layout) {
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes make_png_with(std::uint32_t width, std::uint32_t height, PngLayout layout) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    Bytes out;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("png encode failed");
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t len) {
-            auto* buf = static_cast<Bytes*>(png_get_io_ptr(p));
-            buf->insert(buf->end(), data, data + len);
-        },
-        nullptr);
-    png_set_IHDR(png, info, width, height, layout.bit_depth, layout.color_type,
-                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    set_png_extras(png, info, layout);
-    png_write_info(png, info);
-    const std::size_t row_bytes =
-        (std::size_t{width} * png_channels(layout.color_type) * layout.bit_depth + 7) / 8;
-    std::vector<png_byte> row(row_bytes);
-    const int passes = png_set_interlace_handling(png);
-    for (int pass = 0; pass < passes; ++pass) {
-        for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::size_t i = 0; i < row_bytes; ++i) row[i] = static_cast<png_byte>(i * 7 + y * 3);
-            png_write_row(png, row.data());
-        }
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    const PngEncoding encoding{width, height, layout.color_type, layout.bit_depth, png_channels(layout.color_type),
+                               layout.interlaced};
+    return encode_png(
+        encoding, [&](png_structp png, png_infop info) { set_png_extras(png, info, layout); },
+        [](std::uint32_t y, std::span<std::uint8_t> row) {
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<png_byte>(i * 7 + y * 3);
+        });
 }
 
 Bytes make_jpeg_with(std::uint32_t width, std::uint32_t height, JpegKind kind) {

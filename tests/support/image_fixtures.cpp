@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
-#include <png.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -34,8 +33,8 @@ Bytes make_rgba_pixels(std::uint32_t width, std::uint32_t height, Pattern patter
     return px;
 }
 
-Bytes make_png(std::uint32_t width, std::uint32_t height, Pattern pattern, bool alpha) {
-    const Bytes rgba = make_rgba_pixels(width, height, pattern);
+Bytes encode_png(const PngEncoding& e, const std::function<void(png_structp, png_infop)>& prepare,
+                 const std::function<void(std::uint32_t y, std::span<std::uint8_t> row)>& fill_row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     Bytes out;
@@ -50,21 +49,35 @@ Bytes make_png(std::uint32_t width, std::uint32_t height, Pattern pattern, bool 
             buf->insert(buf->end(), data, data + len);
         },
         nullptr);
-    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, pattern == Pattern::Noise ? 1 : 6);
+    png_set_IHDR(png, info, e.width, e.height, e.bit_depth, e.color_type,
+                 e.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, e.compression_level);
+    if (prepare) prepare(png, info);
     png_write_info(png, info);
-    const int channels = alpha ? 4 : 3;
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c)
-                row[x * channels + c] = rgba[(static_cast<std::size_t>(y) * width + x) * 4 + c];
-        png_write_row(png, row.data());
+    std::vector<png_byte> row((std::size_t{e.width} * e.channels * e.bit_depth + 7) / 8);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t y = 0; y < e.height; ++y) {
+            fill_row(y, row);
+            png_write_row(png, row.data());
+        }
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+Bytes make_png(std::uint32_t width, std::uint32_t height, Pattern pattern, bool alpha) {
+    const Bytes rgba = make_rgba_pixels(width, height, pattern);
+    const int channels = alpha ? 4 : 3;
+    const PngEncoding encoding{width, height, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, channels,
+                               false, pattern == Pattern::Noise ? 1 : 6};
+    return encode_png(encoding, nullptr, [&](std::uint32_t y, std::span<std::uint8_t> row) {
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[x * channels + c] = rgba[(static_cast<std::size_t>(y) * width + x) * 4 + c];
+    });
 }
 
 Bytes make_jpeg(std::uint32_t width, std::uint32_t height, Pattern pattern, int quality) {
