@@ -108,11 +108,6 @@ std::string Statement::column_text(int column) const {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
-std::optional<std::string> Statement::column_optional_text(int column) const {
-    if (is_null(column)) return std::nullopt;
-    return column_text(column);
-}
-
 StudioError Statement::column_type_error(int column, std::string_view wanted) const {
     const char* name = sqlite3_column_name(m_stmt, column);
     return StudioError::storage("Invalid column type at index: " + std::to_string(column) + ", name: " +

@@ -28,7 +28,6 @@ public:
     // Runs a batch of statements that bind nothing.
     Result<void> exec(std::string_view sql) const;
     Result<std::int64_t> query_int64(std::string_view sql) const;
-    std::int64_t changes() const { return sqlite3_changes64(m_db); }
 
 private:
     explicit Connection(sqlite3* db) : m_db(db) {}
@@ -73,7 +72,6 @@ public:
     std::int64_t column_int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
     double column_double(int column) const { return sqlite3_column_double(m_stmt, column); }
     std::string column_text(int column) const;
-    std::optional<std::string> column_optional_text(int column) const;
     // Values that must hold their declared type: anything else is a read failure.
     Result<std::int64_t> int64_strict(int column) const;
     Result<double> double_strict(int column) const;

@@ -17,8 +17,8 @@ std::vector<std::string> ratios_from_stored(std::string_view text) {
 Result<void> prepare_export_folder(const std::string& folder) {
     if (folder.empty())
         return fail(StudioError::validation("开启自动同步导出前，请先选择一个有效的本地导出文件夹"));
-    auto path = path_from_text(folder);
-    auto created = path ? make_directories(*path) : Result<void>(fail(path.error()));
+    const auto path = path_from_text(folder);
+    const auto created = path ? make_directories(*path) : Result<void>(fail(path.error()));
     if (!created)
         return fail(StudioError::validation("自动导出文件夹不可写（" + folder + "）：" + created.error().message()));
     return {};

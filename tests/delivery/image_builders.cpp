@@ -1,7 +1,5 @@
 #include "delivery/image_builders.h"
 
-#include <cstdio>
-#include <jpeglib.h>
 #include <png.h>
 #include <webp/encode.h>
 #include <zlib.h>
@@ -95,32 +93,12 @@ Bytes make_png_with(std::uint32_t width, std::uint32_t height, PngLayout layout)
 }
 
 Bytes make_jpeg_with(std::uint32_t width, std::uint32_t height, JpegKind kind) {
-    const int components = kind == JpegKind::Grey ? 1 : kind == JpegKind::Cmyk ? 4 : 3;
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long mem_size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &mem_size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = components;
-    cinfo.in_color_space = kind == JpegKind::Grey ? JCS_GRAYSCALE : kind == JpegKind::Cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (kind == JpegKind::Progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(std::size_t{width} * components);
-    while (cinfo.next_scanline < height) {
-        for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<JSAMPLE>(i * 5 + cinfo.next_scanline * 2);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(mem, mem + mem_size);
-    jpeg_destroy_compress(&cinfo);
-    free(mem);
-    return out;
+    const JpegColor color = kind == JpegKind::Grey ? JpegColor::Grey : kind == JpegKind::Cmyk ? JpegColor::Cmyk
+                                                                                                : JpegColor::Rgb;
+    return encode_jpeg({width, height, color, -1, kind == JpegKind::Progressive},
+                       [](std::uint32_t y, std::span<std::uint8_t> row) {
+                           for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 5 + y * 2);
+                       });
 }
 
 Bytes make_translucent_webp(std::uint32_t width, std::uint32_t height) {

@@ -80,8 +80,18 @@ Bytes make_png(std::uint32_t width, std::uint32_t height, Pattern pattern, bool 
     });
 }
 
-Bytes make_jpeg(std::uint32_t width, std::uint32_t height, Pattern pattern, int quality) {
-    const Bytes rgba = make_rgba_pixels(width, height, pattern);
+int jpeg_components(JpegColor color) {
+    switch (color) {
+    case JpegColor::Grey: return 1;
+    case JpegColor::Cmyk: return 4;
+    case JpegColor::Rgb: break;
+    }
+    return 3;
+}
+
+Bytes encode_jpeg(const JpegEncoding& e,
+                  const std::function<void(std::uint32_t y, std::span<std::uint8_t> row)>& fill_row) {
+    const int components = jpeg_components(e.color);
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -89,18 +99,17 @@ Bytes make_jpeg(std::uint32_t width, std::uint32_t height, Pattern pattern, int 
     unsigned char* mem = nullptr;
     unsigned long mem_size = 0;
     jpeg_mem_dest(&cinfo, &mem, &mem_size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.image_width = e.width;
+    cinfo.image_height = e.height;
+    cinfo.input_components = components;
+    cinfo.in_color_space = e.color == JpegColor::Grey ? JCS_GRAYSCALE : e.color == JpegColor::Cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (e.quality >= 0) jpeg_set_quality(&cinfo, e.quality, TRUE);
+    if (e.progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    while (cinfo.next_scanline < height) {
-        const std::size_t y = cinfo.next_scanline;
-        for (std::uint32_t x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(y * width + x) * 4 + c];
+    std::vector<JSAMPLE> row(std::size_t{e.width} * components);
+    while (cinfo.next_scanline < e.height) {
+        fill_row(cinfo.next_scanline, row);
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -109,6 +118,14 @@ Bytes make_jpeg(std::uint32_t width, std::uint32_t height, Pattern pattern, int 
     jpeg_destroy_compress(&cinfo);
     free(mem);
     return out;
+}
+
+Bytes make_jpeg(std::uint32_t width, std::uint32_t height, Pattern pattern, int quality) {
+    const Bytes rgba = make_rgba_pixels(width, height, pattern);
+    return encode_jpeg({width, height, JpegColor::Rgb, quality, false}, [&](std::uint32_t y, std::span<std::uint8_t> row) {
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(std::size_t{y} * width + x) * 4 + c];
+    });
 }
 
 Bytes make_webp(std::uint32_t width, std::uint32_t height, Pattern pattern, bool lossless) {

@@ -33,6 +33,19 @@ struct PngEncoding {
 Bytes encode_png(const PngEncoding& encoding, const std::function<void(png_structp, png_infop)>& prepare,
                  const std::function<void(std::uint32_t y, std::span<std::uint8_t> row)>& fill_row);
 
+// The JPEG writer behind the fixtures: `fill_row` writes scanline y (components bytes a pixel).
+enum class JpegColor { Rgb, Grey, Cmyk };
+struct JpegEncoding {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    JpegColor color = JpegColor::Rgb;
+    int quality = -1;  // the library's default
+    bool progressive = false;
+};
+int jpeg_components(JpegColor color);
+Bytes encode_jpeg(const JpegEncoding& encoding,
+                  const std::function<void(std::uint32_t y, std::span<std::uint8_t> row)>& fill_row);
+
 // RGBA pixels of the pattern, row by row.
 Bytes make_rgba_pixels(std::uint32_t width, std::uint32_t height, Pattern pattern);
 

@@ -22,7 +22,6 @@ struct AppSettings {
     // The command argument: six keys required, hasCustomizedRatios may be absent (false);
     // or an array of six or seven values in field order.
     static JsonResult<AppSettings> from_json(const Json& value);
-    NetworkSettings network() const { return {proxy_mode, manual_proxy_url}; }
     bool operator==(const AppSettings&) const = default;
 };
 
