@@ -75,7 +75,7 @@ int report_peak(const char* path) {
 }
 
 std::vector<std::pair<std::string, Bytes>> generated_images() {
-    using namespace lumacrest::testing;
+    using namespace lumacrest::test;
     return {{"generated_png_2048_noise", make_png(2048, 2048, Pattern::Noise)},
             {"generated_jpeg_4096", make_jpeg(4096, 4096)},
             {"generated_webp_4096", make_webp(4096, 4096)}};

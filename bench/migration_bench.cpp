@@ -46,25 +46,25 @@ GeneratorCardParams batch_params(int batch) {
 // The oldest shape with 2,500 batches of four legacy cards each, the schema batch already run
 // (as the open does right before it migrates), in WAL mode like the store's own connection.
 Result<void> build_template(const std::filesystem::path& file) {
-    auto conn = TRY(testing::create_legacy_database(file, testing::LegacyShape::oldest(), 1));
-    TRY_VOID(conn.exec("PRAGMA journal_mode = WAL;"));
+    auto conn = TRY(test::create_legacy_database(file, test::LegacyShape::oldest(), 1));
+    TRY(conn.exec("PRAGMA journal_mode = WAL;"));
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Deferred));
-    TRY_VOID(testing::insert_project(conn, "proj_main", "我的频道"));
-    TRY_VOID(testing::insert_generator_card(conn, "gen_main", "proj_main"));
+    TRY(test::insert_project(conn, "proj_main", "我的频道"));
+    TRY(test::insert_generator_card(conn, "gen_main", "proj_main"));
     for (int b = 0; b < kLegacyCards / kCardsPerBatch; ++b) {
         const auto params = batch_params(b);
         const std::string batch_id = "batch_" + std::to_string(b);
-        TRY_VOID(testing::insert_batch(conn, {batch_id, "proj_main", "gen_main", params.quality_tier,
+        TRY(test::insert_batch(conn, {batch_id, "proj_main", "gen_main", params.quality_tier,
                                               params.to_json_text()}));
         for (int r = 0; r < kCardsPerBatch; ++r) {
             const int n = b * kCardsPerBatch + r;
-            testing::LegacyCard card{"res_" + std::to_string(n), "proj_main", batch_id, "gen_main", kRatios[r]};
+            test::LegacyCard card{"res_" + std::to_string(n), "proj_main", batch_id, "gen_main", kRatios[r]};
             card.task_id = "task_" + std::to_string(n);
             card.local_file_path = "/data/covers/cover_" + std::to_string(n) + ".png";
-            TRY_VOID(testing::insert_result_card(conn, card));
+            TRY(test::insert_result_card(conn, card));
         }
     }
-    TRY_VOID(tx.commit());
+    TRY(tx.commit());
     return conn.exec(kSchemaBatch);
 }
 
@@ -75,7 +75,7 @@ Result<db::Connection> open_copy(const std::filesystem::path& from, const std::f
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return fail(StudioError::from_file_error(ec));
     auto conn = TRY(db::Connection::open(to.string()));
-    TRY_VOID(conn.exec("PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
+    TRY(conn.exec("PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
     return conn;
 }
 
@@ -96,10 +96,10 @@ struct JobRows {
 // The job rows the migration writes, read back from one migrated copy.
 Result<JobRows> migrated_job_rows(const std::filesystem::path& from, const std::filesystem::path& scratch) {
     auto conn = TRY(open_copy(from, scratch));
-    TRY_VOID(migrate_database(conn));
+    TRY(migrate_database(conn));
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(conn.handle(), "SELECT * FROM generation_jobs", -1, &stmt, nullptr) != SQLITE_OK)
-        return fail(StudioError::from_database_error(conn.handle()));
+        return fail(db::database_error(conn.handle()));
     JobRows jobs;
     const int columns = sqlite3_column_count(stmt);
     std::string names;
@@ -148,11 +148,11 @@ Result<void> write_plain(const db::Connection& conn, const JobRows& jobs, bool l
     auto link =
         TRY(db::Statement::prepare(conn, "UPDATE result_cards SET job_id = ?1, title_snapshot = ?2 WHERE id = ?3"));
     for (const auto& row : jobs.rows) {
-        TRY_VOID(insert.reset());
+        TRY(insert.reset());
         for (std::size_t c = 0; c < row.size(); ++c) bind_cell(insert, static_cast<int>(c + 1), row[c]);
         TRY(insert.run());
         if (!link_cards) continue;
-        TRY_VOID(link.reset());
+        TRY(link.reset());
         bind_cell(link, 1, row[0]);
         bind_cell(link, 2, row[static_cast<std::size_t>(jobs.title_column)]);
         bind_cell(link, 3, row[static_cast<std::size_t>(jobs.card_id_column)]);
@@ -186,7 +186,7 @@ void run_on_copies(benchmark::State& state, const std::filesystem::path& from, c
 int main(int argc, char** argv) {
     using namespace lumacrest;
     benchmark::Initialize(&argc, argv);
-    testing::TempDir dir;
+    test::TempDir dir;
     const auto template_file = dir / "template.sqlite3";
     const auto work_file = dir / "work.sqlite3";
     if (auto built = build_template(template_file); !built) {

@@ -126,7 +126,7 @@ struct LargeProject {
                   script.string() + "'";
     }
 
-    testing::TempDir dir;
+    test::TempDir dir;
     std::shared_ptr<WorkspaceStore> store;
     std::string project;
     std::filesystem::path script;

@@ -9,7 +9,7 @@
 namespace {
 
 void BM_GetSettings(benchmark::State& state) {
-    lumacrest::testing::TempDir dir;
+    lumacrest::test::TempDir dir;
     auto store = lumacrest::WorkspaceStore::open(dir / "data");
     if (!store) {
         state.SkipWithError(store.error().to_string().c_str());

@@ -82,7 +82,7 @@ Result<void> fill_large_root(WorkspaceStore& store) {
         "VALUES (?1, ?2, '默认爆款封面画布', 'viral_cover_recreate_v1', '3:4', '2K', 'Lumacrest封面', ?3, 1)"));
     for (int b = 0; b < kResultCards / kCardsPerBatch; ++b) {
         const std::string batch_id = "batch_" + std::to_string(b);
-        TRY_VOID(batch.reset());
+        TRY(batch.reset());
         batch.bind_all(batch_id, project_id, b + 1, kDefaultModelId, params);
         TRY(batch.run());
         for (int r = 0; r < kCardsPerBatch; ++r) {
@@ -91,16 +91,16 @@ Result<void> fill_large_root(WorkspaceStore& store) {
             const std::string job_id = "job_" + std::to_string(n);
             const std::string task_id = "task_" + std::to_string(n);
             const std::string path = "/data/covers/cover_" + std::to_string(n) + ".png";
-            TRY_VOID(job.reset());
+            TRY(job.reset());
             job.bind_all(job_id, card_id, batch_id, project_id, kDefaultModelId, params, task_id, path);
             TRY(job.run());
-            TRY_VOID(result.reset());
+            TRY(result.reset());
             result.bind_all(card_id, job_id, project_id, batch_id, static_cast<double>(n) * 10.0, task_id, path);
             TRY(result.run());
         }
     }
     for (int h = 0; h < kHistoryCovers; ++h) {
-        TRY_VOID(history.reset());
+        TRY(history.reset());
         history.bind_all("hist_" + std::to_string(h), project_id, "/data/covers/cover_" + std::to_string(h) + ".png");
         TRY(history.run());
     }
@@ -129,11 +129,11 @@ enum class Upto { SchemaBatch, Migration };
 
 Result<db::Connection> open_steps(const std::string& file, Upto upto) {
     auto conn = TRY(db::Connection::open(file));
-    TRY_VOID(conn.exec("PRAGMA busy_timeout = 5000;"));
-    TRY_VOID(conn.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
+    TRY(conn.exec("PRAGMA busy_timeout = 5000;"));
+    TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
     TRY(conn.query_int64("PRAGMA user_version"));
-    TRY_VOID(conn.exec(kSchemaBatch));
-    if (upto == Upto::Migration) TRY_VOID(migrate_database(conn));
+    TRY(conn.exec(kSchemaBatch));
+    if (upto == Upto::Migration) TRY(migrate_database(conn));
     return conn;
 }
 
@@ -236,7 +236,7 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    lumacrest::testing::TempDir dir;
+    lumacrest::test::TempDir dir;
     const auto large_root = dir.path() / "large";
     {
         auto store = lumacrest::WorkspaceStore::open(large_root);

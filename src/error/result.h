@@ -13,7 +13,8 @@ inline std::unexpected<StudioError> fail(StudioError e) { return std::unexpected
 
 }  // namespace lumacrest
 
-// Evaluates a Result; on failure returns its error from the enclosing function, otherwise yields the value.
+// Evaluates a Result; on failure returns its error from the enclosing function, otherwise yields
+// the value (nothing for Result<void>).
 #define TRY(expr)                                                        \
     ({                                                                   \
         auto&& _try_result = (expr);                                     \
@@ -21,9 +22,3 @@ inline std::unexpected<StudioError> fail(StudioError e) { return std::unexpected
         std::move(_try_result).value();                                  \
     })
 
-// The same for Result<void>.
-#define TRY_VOID(expr)                                                   \
-    do {                                                                 \
-        auto&& _try_result = (expr);                                     \
-        if (!_try_result) return std::unexpected(std::move(_try_result).error()); \
-    } while (0)

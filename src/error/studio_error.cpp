@@ -1,8 +1,6 @@
 #include "error/studio_error.h"
 
-#include "util/json.h"
-
-#include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 
@@ -44,7 +42,7 @@ std::string StudioError::to_string() const {
 
 std::string StudioError::debug_string() const {
     // The JSON string form gives the quoting and escaping of the debug text.
-    return std::string(kind_name(m_kind)) + "(" + json_dump(nlohmann::json(m_message)) + ")";
+    return std::string(kind_name(m_kind)) + "(" + nlohmann::json(m_message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
 }
 
 ErrorPayload StudioError::to_payload() const { return {std::string(wire_code()), to_string()}; }
@@ -56,18 +54,10 @@ nlohmann::ordered_json ErrorPayload::to_json() const {
     return j;
 }
 
-std::string StudioError::into_command_error() const { return json_dump(to_json()); }
+nlohmann::ordered_json StudioError::to_json() const { return to_payload().to_json(); }
 
-StudioError StudioError::from_database_error(sqlite3* db) {
-    const char* text = db ? sqlite3_errmsg(db) : nullptr;
-    return storage(text ? text : "unknown database error");
-}
-
-StudioError StudioError::from_database_error(int code, sqlite3* db) {
-    // The connection's message can belong to another call once it moved on; prefer it only
-    // when it still describes this code.
-    if (db && sqlite3_extended_errcode(db) == code) return from_database_error(db);
-    return storage(sqlite3_errstr(code));
+std::string StudioError::into_command_error() const {
+    return to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 StudioError StudioError::from_file_error(const std::error_code& ec) { return storage(ec.message()); }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <string_view>
 #include <system_error>
-
-struct sqlite3;
 
 namespace lumacrest {
 
@@ -42,9 +40,6 @@ public:
     static StudioError network(std::string m) { return {ErrorKind::Network, std::move(m)}; }
     static StudioError storage(std::string m) { return {ErrorKind::Storage, std::move(m)}; }
 
-    // A failed statement, row read or transaction: the database library's own text.
-    static StudioError from_database_error(sqlite3* db);
-    static StudioError from_database_error(int code, sqlite3* db);
     // A file-system failure: the operating system's own text.
     static StudioError from_file_error(const std::error_code& ec);
     static StudioError from_errno(int err);
@@ -60,7 +55,7 @@ public:
     // Kind name and quoted message, for start-up failure reports.
     std::string debug_string() const;
     ErrorPayload to_payload() const;
-    nlohmann::ordered_json to_json() const { return to_payload().to_json(); }
+    nlohmann::ordered_json to_json() const;
     // The rejected value of a failed command, as JSON text.
     std::string into_command_error() const;
 

@@ -213,7 +213,7 @@ Result<void> WorkspaceStore::save_canvas_layout_locked(const db::Connection& con
                               : patch.node_kind == "generator" ? &move_generator
                                                                : nullptr;
         if (!move) continue;
-        TRY_VOID(move->reset());
+        TRY(move->reset());
         move->bind_all(patch.pos_x, patch.pos_y, now, patch.id, project_id);
         TRY(move->run());
     }
@@ -235,7 +235,7 @@ Result<CanvasProjectSnapshot> WorkspaceStore::auto_arrange_project(std::string_v
     const auto patches = CanvasArranger(snapshot).arrange();
     {
         auto guard = TRY(lock_conn());
-        TRY_VOID(save_canvas_layout_locked(guard.conn(), project_id, std::nullopt, patches));
+        TRY(save_canvas_layout_locked(guard.conn(), project_id, std::nullopt, patches));
     }
     return load_project(project_id);
 }

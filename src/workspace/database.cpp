@@ -2,12 +2,23 @@
 
 namespace lumacrest::db {
 
+StudioError database_error(sqlite3* db) {
+    const char* text = db ? sqlite3_errmsg(db) : nullptr;
+    return StudioError::storage(text ? text : "unknown database error");
+}
+
+StudioError database_error(int code, sqlite3* db) {
+    // The connection's message can belong to another call once it moved on.
+    if (db && sqlite3_extended_errcode(db) == code) return database_error(db);
+    return StudioError::storage(sqlite3_errstr(code));
+}
+
 Result<Connection> Connection::open(const std::string& path) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        StudioError error = db ? StudioError::from_database_error(db) : StudioError::storage(sqlite3_errstr(rc));
+        StudioError error = db ? database_error(db) : StudioError::storage(sqlite3_errstr(rc));
         sqlite3_close(db);
         return fail(std::move(error));
     }
@@ -30,7 +41,7 @@ Connection::~Connection() {
 Result<void> Connection::exec(std::string_view sql) const {
     const std::string text(sql);
     const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(StudioError::from_database_error(rc, m_db));
+    if (rc != SQLITE_OK) return fail(database_error(rc, m_db));
     return {};
 }
 
@@ -45,7 +56,7 @@ Result<Statement> Statement::prepare(const Connection& conn, std::string_view sq
     const int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        return fail(StudioError::from_database_error(rc, conn.handle()));
+        return fail(database_error(rc, conn.handle()));
     }
     return Statement(conn.handle(), stmt);
 }
@@ -87,7 +98,7 @@ Result<bool> Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    return fail(StudioError::from_database_error(rc, m_db));
+    return fail(database_error(rc, m_db));
 }
 
 Result<std::int64_t> Statement::run() {
@@ -98,7 +109,7 @@ Result<std::int64_t> Statement::run() {
 
 Result<void> Statement::reset() {
     const int rc = sqlite3_reset(m_stmt);
-    if (rc != SQLITE_OK) return fail(StudioError::from_database_error(rc, m_db));
+    if (rc != SQLITE_OK) return fail(database_error(rc, m_db));
     return {};
 }
 
@@ -141,7 +152,7 @@ Result<Transaction> Transaction::begin(const Connection& conn, TxMode mode) {
     sqlite3* db = conn.handle();
     const char* sql = mode == TxMode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(StudioError::from_database_error(rc, db));
+    if (rc != SQLITE_OK) return fail(database_error(rc, db));
     return Transaction(conn);
 }
 
@@ -150,7 +161,7 @@ Transaction::~Transaction() { rollback(); }
 Result<void> Transaction::commit() {
     if (!m_open) return fail(StudioError::storage("transaction is no longer open"));
     const int rc = sqlite3_exec(m_conn->handle(), "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(StudioError::from_database_error(rc, m_conn->handle()));
+    if (rc != SQLITE_OK) return fail(database_error(rc, m_conn->handle()));
     m_open = false;
     return {};
 }

@@ -8,8 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lumacrest::db {
+
+// A failed statement, row read or transaction: the database library's own text.
+StudioError database_error(sqlite3* db);
+// The same for a known result code; the connection's text is used only while it still describes it.
+StudioError database_error(int code, sqlite3* db);
 
 // Owns one SQLite connection.
 class Connection {

@@ -1,6 +1,6 @@
 #include "util/clock.h"
 #include "util/ids.h"
-#include "workspace/placement.h"
+#include "workspace/card_footprints.h"
 #include "workspace/workspace_store.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ Result<GeneratorCard> WorkspaceStore::create_generator_card(std::string_view pro
     if (persona && !params.persona_image_path) params.persona_image_path = persona->local_file_path;
     if (params.aspect_ratios.empty()) {
         params.aspect_ratios = TRY(get_settings()).preferred_ratios;
-        if (params.aspect_ratios.empty()) params.aspect_ratios = {"3:4"};
+        if (params.aspect_ratios.empty()) params.aspect_ratios = {std::string(kDefaultAspectRatio)};
     }
 
     GeneratorCard card;
@@ -100,7 +100,7 @@ Result<GeneratorCard> WorkspaceStore::create_generator_card(std::string_view pro
         "UPDATE projects SET seeded_initial_card = 1, updated_at = ?1 WHERE id = ?2"));
     flag.bind_all(card.updated_at, project_id);
     TRY(flag.run());
-    TRY_VOID(tx.commit());
+    TRY(tx.commit());
     return card;
 }
 
@@ -164,7 +164,7 @@ Result<std::optional<GeneratorCard>> WorkspaceStore::seed_starter_card_once(std:
         auto mark = TRY(db::Statement::prepare(conn, kStarterFlagSet));
         mark.bind_all(project_id);
         TRY(mark.run());
-        TRY_VOID(tx.commit());
+        TRY(tx.commit());
     }
     // The flag is already set: a failure here is reported and the starter card is not tried again.
     return std::optional<GeneratorCard>{

@@ -2,7 +2,8 @@
 
 #include "util/text.h"
 #include "workspace/records/generator_card_params.h"
-#include "workspace/workspace_store.h"
+#include "workspace/schema.h"
+#include "workspace/vocabulary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,20 +41,20 @@ constexpr ColumnStep kPlainTailSteps[] = {
 };
 
 // Values a legacy card takes when its project or batch row is gone.
-constexpr std::string_view kFallbackProjectName = "默认爆款封面画布";
-constexpr std::string_view kFallbackWorkflowId = "viral_cover_recreate_v1";
+constexpr std::string_view kFallbackProjectName = kDefaultProjectName;
+constexpr std::string_view kFallbackWorkflowId = kRecreateWorkflowId;
 constexpr std::int64_t kFallbackRequiresPersona = 1;
-constexpr std::string_view kFallbackQualityTier = "2K";
-constexpr std::string_view kFallbackBoundModel = "gpt-image-2-6/sunburst-image-to-image";
-constexpr std::string_view kFallbackResolution = "2K";
+constexpr std::string_view kFallbackQualityTier = kDefaultQualityTier;
+constexpr std::string_view kFallbackBoundModel = kDefaultModelId;
+constexpr std::string_view kFallbackResolution = kDefaultQualityTier;
 constexpr std::string_view kFallbackParamsSnapshot = "{}";
 constexpr std::string_view kMigratedJobPrefix = "job_mig_";
 
 // Batches older than the model binding were made on one of two models, chosen by the tier.
 constexpr std::string_view kLowTier = "1K";
 constexpr std::string_view kLowTierModel = "gpt-image-2-6/flare-image-to-image";
-constexpr std::string_view kOtherTierModel = "gpt-image-2-6/sunburst-image-to-image";
-constexpr std::string_view kOtherTierResolution = "2K";
+constexpr std::string_view kOtherTierModel = kDefaultModelId;
+constexpr std::string_view kOtherTierResolution = kDefaultQualityTier;
 
 Result<bool> ensure(const db::Connection& conn, const ColumnStep& step) {
     return ensure_column(conn, step.table, step.column, step.declaration);
@@ -87,12 +88,12 @@ Result<void> derive_batch_model_columns(const db::Connection& conn, bool model_a
 
 Result<void> add_missing_columns(const db::Connection& conn) {
     TRY(ensure(conn, kSettingsRatiosFlag));
-    if (TRY(ensure(conn, kProjectSeededFlag))) TRY_VOID(mark_projects_with_cards_seeded(conn));
+    if (TRY(ensure(conn, kProjectSeededFlag))) TRY(mark_projects_with_cards_seeded(conn));
     TRY(ensure(conn, kBatchWorkflow));
     TRY(ensure(conn, kBatchRequiresPersona));
     const bool model_added = TRY(ensure(conn, kBatchBoundModel));
     const bool resolution_added = TRY(ensure(conn, kBatchResolution));
-    TRY_VOID(derive_batch_model_columns(conn, model_added, resolution_added));
+    TRY(derive_batch_model_columns(conn, model_added, resolution_added));
     for (const auto& step : kPlainTailSteps) TRY(ensure(conn, step));
     return {};
 }
@@ -221,7 +222,7 @@ Result<void> give_legacy_cards_jobs(const db::Connection& conn) {
         const std::string& title = is_blank(card.title_snapshot) ? snapshot.computed_title : card.title_snapshot;
         const std::string job_id = std::string(kMigratedJobPrefix) + card.id;
 
-        TRY_VOID(insert.reset());
+        TRY(insert.reset());
         insert.bind_all(job_id, card.id, card.batch_id, card.project_id, text_or(card.project_name, kFallbackProjectName),
                         text_or(card.workflow_id, kFallbackWorkflowId),
                         card.requires_persona.value_or(kFallbackRequiresPersona), card.aspect_ratio,
@@ -231,7 +232,7 @@ Result<void> give_legacy_cards_jobs(const db::Connection& conn) {
                         card.local_file_path, card.error_code, card.error_message, card.created_at, card.updated_at);
         TRY(insert.run());
 
-        TRY_VOID(link.reset());
+        TRY(link.reset());
         link.bind_all(job_id, title, card.id);
         TRY(link.run());
     }
@@ -259,7 +260,7 @@ Result<bool> table_has_column(const db::Connection& conn, std::string_view table
 Result<bool> ensure_column(const db::Connection& conn, std::string_view table, std::string_view column,
                            std::string_view declaration) {
     if (TRY(table_has_column(conn, table, column))) return false;
-    TRY_VOID(conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
+    TRY(conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
                        std::string(declaration) + ";"));
     return true;
 }
@@ -268,11 +269,11 @@ Result<void> migrate_database(const db::Connection& conn) {
     // Rolled back when any step fails, which also drops the columns this run added.
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Immediate));
     const std::int64_t stored_version = TRY(conn.query_int64("PRAGMA user_version"));
-    TRY_VOID(add_missing_columns(conn));
+    TRY(add_missing_columns(conn));
     // A current database gave every card of its day a job, and every card since is written
     // together with its job: the scan of all result cards would find nothing on each open.
-    if (stored_version < kSchemaVersion) TRY_VOID(give_legacy_cards_jobs(conn));
-    TRY_VOID(raise_schema_version(conn, stored_version));
+    if (stored_version < kSchemaVersion) TRY(give_legacy_cards_jobs(conn));
+    TRY(raise_schema_version(conn, stored_version));
     return tx.commit();
 }
 

@@ -1,5 +1,7 @@
 #include "workspace/placement.h"
 
+#include "workspace/vocabulary.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -27,7 +29,7 @@ bool reaches_vertically(const BBox& existing, const BBox& candidate) {
 }  // namespace
 
 double generator_card_height(std::string_view workflow_id) {
-    return workflow_id == "viral_cover_recreate_v1" ? 710 : 590;
+    return workflow_id == kRecreateWorkflowId ? 710 : 590;
 }
 
 double card_height_for_ratio(std::string_view aspect_ratio) {
@@ -75,35 +77,6 @@ double nudge_y_until_free(std::span<const BBox> existing, std::vector<BBox> cand
     for (int moves = 0; moves < kMaxNudgeMoves && any_collision(); ++moves)
         for (auto& c : candidates) c.y += kNudgeStep;
     return candidates.front().y;
-}
-
-Result<std::vector<BBox>> collect_project_bboxes(const db::Connection& conn, std::string_view project_id) {
-    std::vector<BBox> boxes;
-    auto generators = TRY(db::Statement::prepare(conn,
-        "SELECT workflow_id, pos_x, pos_y FROM generator_cards WHERE project_id = ?1"));
-    generators.bind_all(project_id);
-    while (TRY(generators.step()))
-        boxes.push_back({TRY(generators.double_strict(1)), TRY(generators.double_strict(2)), kGeneratorCardWidth,
-                         generator_card_height(TRY(generators.text_strict(0)))});
-
-    auto results = TRY(db::Statement::prepare(conn,
-        "SELECT aspect_ratio, pos_x, pos_y FROM result_cards WHERE project_id = ?1"));
-    results.bind_all(project_id);
-    while (TRY(results.step()))
-        boxes.push_back({TRY(results.double_strict(1)), TRY(results.double_strict(2)), kResultCardWidth,
-                         card_height_for_ratio(TRY(results.text_strict(0)))});
-
-    auto images = TRY(db::Statement::prepare(conn,
-        "SELECT aspect_ratio, natural_width, natural_height, pos_x, pos_y FROM canvas_image_cards "
-        "WHERE project_id = ?1"));
-    images.bind_all(project_id);
-    while (TRY(images.step())) {
-        const auto width = natural_size_from_stored(TRY(images.int64_strict(1)));
-        const auto height = natural_size_from_stored(TRY(images.int64_strict(2)));
-        boxes.push_back({TRY(images.double_strict(3)), TRY(images.double_strict(4)), kImageCardWidth,
-                         estimate_image_card_height(width, height, TRY(images.text_strict(0)))});
-    }
-    return boxes;
 }
 
 BBox place_new_card(std::span<const BBox> existing, std::optional<double> x, std::optional<double> y,

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "error/result.h"
-#include "workspace/database.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,9 +38,6 @@ std::uint32_t natural_size_from_stored(std::int64_t value);
 bool boxes_collide(const BBox& existing, const BBox& candidate);
 // Moves the candidates down together until none collides; answers the first candidate's y.
 double nudge_y_until_free(std::span<const BBox> existing, std::vector<BBox> candidates);
-
-// Footprints of every card of a project; the caller holds the connection lock.
-Result<std::vector<BBox>> collect_project_bboxes(const db::Connection& conn, std::string_view project_id);
 
 // Where a new card goes: with both coordinates, x stays and y is nudged free; otherwise below
 // every card at the left edge.

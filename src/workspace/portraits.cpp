@@ -12,8 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPersonaFolder = "personas";
-
 StudioError persona_limit_error() {
     return StudioError::validation("常用出镜人像库最多保存 " + std::to_string(kMaxPersonas) +
                                    " 张照片，请先删除不常用的照片");
@@ -43,12 +41,12 @@ Result<PersonaPhoto> insert_persona(const db::Connection& conn, PersonaPhoto pho
     const std::string trimmed = trim_copy(label);
     photo.label = trimmed.empty() ? "出镜人像 " + std::to_string(existing + 1) : trimmed;
     photo.is_default = make_default || existing == 0;
-    if (photo.is_default) TRY_VOID(conn.exec("UPDATE personas SET is_default = 0"));
+    if (photo.is_default) TRY(conn.exec("UPDATE personas SET is_default = 0"));
     auto insert = TRY(db::Statement::prepare(conn,
         "INSERT INTO personas (id, label, local_file_path, is_default, created_at) VALUES (?1, ?2, ?3, ?4, ?5)"));
     insert.bind_all(photo.id, photo.label, photo.local_file_path, photo.is_default, photo.created_at);
     TRY(insert.run());
-    TRY_VOID(tx.commit());
+    TRY(tx.commit());
     return photo;
 }
 
@@ -79,17 +77,17 @@ Result<std::optional<DeletedPersona>> delete_persona_row(const db::Connection& c
     remove.bind_all(persona_id);
     TRY(remove.run());
     if (was_default) {
-        TRY_VOID(conn.exec("UPDATE personas SET is_default = 1 "
+        TRY(conn.exec("UPDATE personas SET is_default = 1 "
                            "WHERE id = (SELECT id FROM personas ORDER BY created_at DESC LIMIT 1)"));
     }
     deleted.file_in_use = TRY(persona_file_in_use(conn, deleted.file_path));
-    TRY_VOID(tx.commit());
+    TRY(tx.commit());
     return deleted;
 }
 
 Result<void> make_default_persona(const db::Connection& conn, std::string_view persona_id) {
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Deferred));
-    TRY_VOID(conn.exec("UPDATE personas SET is_default = 0"));
+    TRY(conn.exec("UPDATE personas SET is_default = 0"));
     auto mark = TRY(db::Statement::prepare(conn, "UPDATE personas SET is_default = 1 WHERE id = ?1"));
     mark.bind_all(persona_id);
     if (TRY(mark.run()) == 0) return fail(StudioError::not_found("未找到该出镜人像"));
@@ -143,9 +141,9 @@ Result<PersonaPhoto> WorkspaceStore::add_persona_from_bytes(std::string_view lab
 
     PersonaPhoto photo;
     photo.id = new_id("per_");
-    const fs::path file = managed_dir(kPersonaFolder) / (photo.id + "." + image.extension);
+    const fs::path file = managed_dir(kPersonasFolder) / (photo.id + "." + image.extension);
     photo.local_file_path = path_to_text(file);
-    TRY_VOID(write_file_bytes(file, bytes));
+    TRY(write_file_bytes(file, bytes));
     photo.created_at = now_epoch_sec();
 
     auto inserted = [&]() -> Result<PersonaPhoto> {
@@ -172,7 +170,7 @@ Result<std::vector<PersonaPhoto>> WorkspaceStore::delete_persona(std::string_vie
 
 Result<std::vector<PersonaPhoto>> WorkspaceStore::set_default_persona(std::string_view persona_id) {
     auto guard = TRY(lock_conn());
-    TRY_VOID(make_default_persona(guard.conn(), persona_id));
+    TRY(make_default_persona(guard.conn(), persona_id));
     return list_personas_locked(guard.conn());
 }
 

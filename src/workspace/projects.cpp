@@ -10,9 +10,6 @@ namespace lumacrest {
 
 namespace {
 
-constexpr std::string_view kUnnamedProjectName = "未命名封面画布";
-constexpr std::string_view kDefaultProjectName = "默认爆款封面画布";
-
 constexpr std::string_view kCountColumns =
     "(SELECT COUNT(*) FROM generator_cards g WHERE g.project_id = p.id), "
     "(SELECT COUNT(*) FROM result_cards r WHERE r.project_id = p.id)";
@@ -171,7 +168,7 @@ Result<std::vector<CanvasProjectSummary>> WorkspaceStore::delete_project(std::st
         remove.bind_all(project_id);
         TRY(remove.run());
     }
-    TRY_VOID(ensure_default_project());
+    TRY(ensure_default_project());
     return list_projects();
 }
 

@@ -8,9 +8,9 @@ namespace {
 
 std::vector<std::string> ratios_from_stored(std::string_view text) {
     const auto parsed = parse_strict_json(text);
-    if (!parsed) return {"3:4"};
+    if (!parsed) return {std::string(kDefaultAspectRatio)};
     auto list = read_json_string_list(*parsed);
-    if (!list) return {"3:4"};
+    if (!list) return {std::string(kDefaultAspectRatio)};
     return std::move(*list);
 }
 
@@ -46,7 +46,7 @@ Result<AppSettings> WorkspaceStore::get_settings() {
 Result<AppSettings> WorkspaceStore::save_settings(const AppSettings& settings) {
     const std::string folder = trim_copy(settings.auto_export_dir);
     // The folder is made before the lock is taken: no file work under the connection lock.
-    if (settings.auto_export_enabled) TRY_VOID(prepare_export_folder(folder));
+    if (settings.auto_export_enabled) TRY(prepare_export_folder(folder));
     {
         auto guard = TRY(lock_conn());
         auto stmt = TRY(db::Statement::prepare(guard.conn(),

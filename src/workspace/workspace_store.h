@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error/result.h"
+#include "workspace/data_root_layout.h"
 #include "workspace/data_root_lock.h"
 #include "workspace/database.h"
 #include "workspace/records/app_settings.h"
@@ -21,12 +22,7 @@
 
 namespace lumacrest {
 
-inline constexpr std::string_view kDatabaseFileName = "lumacrest_studio.sqlite3";
-inline constexpr std::int64_t kSchemaVersion = 9;
 inline constexpr std::size_t kMaxPersonas = 10;
-
-// The managed image folders under the data root, in the order the path guard tries them.
-inline constexpr std::string_view kManagedFolders[] = {"covers", "personas", "uploads", "templates", "logos"};
 
 // The one persistence object: the data root, its managed folders and the single SQLite
 // connection behind one lock. Public methods take the lock; `*_locked` helpers expect it held.

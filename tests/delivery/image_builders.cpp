@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 namespace {
 
@@ -183,4 +183,4 @@ Bytes pad_png_to(Bytes png, std::size_t total) {
     return png;
 }
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 struct PngLayout {
     int color_type = 2;  // PNG_COLOR_TYPE_RGB
@@ -40,4 +40,4 @@ Bytes pad_png_to(Bytes png, std::size_t total);
 
 Bytes bytes_of(std::string_view text);
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

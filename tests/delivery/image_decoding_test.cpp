@@ -11,7 +11,7 @@
 namespace lumacrest {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 const std::string kDecodeFailed = "图片内容解码校验失败：";
 
@@ -35,14 +35,14 @@ Bytes cut_tail(Bytes bytes, std::size_t count) {
 
 struct PngCase {
     const char* name;
-    testing::PngLayout layout;
+    test::PngLayout layout;
 };
 
 class PngLayouts : public ::testing::TestWithParam<PngCase> {};
 
 // Every layout goes through its own libpng transforms and, interlaced, through seven passes.
 TEST_P(PngLayouts, DecodeToTheirSize) {
-    const auto result = validate_and_inspect_image_bytes(testing::make_png_with(37, 21, GetParam().layout));
+    const auto result = validate_and_inspect_image_bytes(test::make_png_with(37, 21, GetParam().layout));
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(*result, (ImageInspection{"png", 37, 21}));
 }
@@ -62,87 +62,87 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngDecoding, TruncationAnywhereFails) {
-    const Bytes png = testing::make_png(64, 64, testing::Pattern::Noise);
+    const Bytes png = test::make_png(64, 64, test::Pattern::Noise);
     EXPECT_EQ(decode_failure(cut_tail(png, png.size() / 2)), "PNG file is truncated");
     // The pixels are complete; only the end chunk is missing.
     EXPECT_EQ(decode_failure(cut_tail(png, 12)), "PNG file is truncated");
 }
 
 TEST(PngDecoding, DamagedPixelDataFails) {
-    Bytes png = testing::make_png(64, 64, testing::Pattern::Noise);
+    Bytes png = test::make_png(64, 64, test::Pattern::Noise);
     png[png.size() / 2] ^= 0x55;
     EXPECT_NE(decode_failure(png), "accepted");
 }
 
 TEST(PngDecoding, SizeLimitIsCheckedFromTheHeader) {
     // A few dozen bytes that claim 40 GB of pixels are refused before any pixel memory exists.
-    EXPECT_EQ(decode_failure(testing::png_header_claiming(100'000, 100'000)), over_limit(100'000, 100'000));
-    EXPECT_EQ(decode_failure(testing::png_header_claiming(PNG_UINT_31_MAX, 16)), over_limit(PNG_UINT_31_MAX, 16));
+    EXPECT_EQ(decode_failure(test::png_header_claiming(100'000, 100'000)), over_limit(100'000, 100'000));
+    EXPECT_EQ(decode_failure(test::png_header_claiming(PNG_UINT_31_MAX, 16)), over_limit(PNG_UINT_31_MAX, 16));
     // Exactly 512 MiB as 8-bit RGBA passes the check and then fails on the missing pixel data.
-    EXPECT_EQ(decode_failure(testing::png_header_claiming(16'384, 8'192)), "Not enough image data");
-    EXPECT_EQ(decode_failure(testing::png_header_claiming(16'384, 8'193)), over_limit(16'384, 8'193));
+    EXPECT_EQ(decode_failure(test::png_header_claiming(16'384, 8'192)), "Not enough image data");
+    EXPECT_EQ(decode_failure(test::png_header_claiming(16'384, 8'193)), over_limit(16'384, 8'193));
 }
 
 TEST(PngDecoding, WidthsAboveLibpngsOwnDefaultLimitAreAllowed) {
     // libpng refuses more than 1,000,000 pixels a side unless told otherwise; 512 MiB is the only
     // limit, so this header is accepted and decoding stops only at the missing pixel data.
-    EXPECT_EQ(decode_failure(testing::png_header_claiming(1'200'000, 16)), "Not enough image data");
-    EXPECT_EQ(decode_failure(testing::png_header_claiming(16, 1'200'000)), "Not enough image data");
+    EXPECT_EQ(decode_failure(test::png_header_claiming(1'200'000, 16)), "Not enough image data");
+    EXPECT_EQ(decode_failure(test::png_header_claiming(16, 1'200'000)), "Not enough image data");
 }
 
 struct JpegCase {
     const char* name;
-    testing::JpegKind kind;
+    test::JpegKind kind;
 };
 
 class JpegKinds : public ::testing::TestWithParam<JpegCase> {};
 
 TEST_P(JpegKinds, DecodeToTheirSize) {
-    const auto result = validate_and_inspect_image_bytes(testing::make_jpeg_with(45, 23, GetParam().kind));
+    const auto result = validate_and_inspect_image_bytes(test::make_jpeg_with(45, 23, GetParam().kind));
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(*result, (ImageInspection{"jpg", 45, 23}));
 }
 
 TEST_P(JpegKinds, TruncationIsAFailureNotAWarning) {
-    const Bytes jpeg = testing::make_jpeg_with(64, 64, GetParam().kind);
+    const Bytes jpeg = test::make_jpeg_with(64, 64, GetParam().kind);
     EXPECT_EQ(decode_failure(cut_tail(jpeg, jpeg.size() / 3)), "Premature end of JPEG file");
     // Only the end-of-image marker is missing.
     EXPECT_EQ(decode_failure(cut_tail(jpeg, 2)), "Premature end of JPEG file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegKinds,
-                         ::testing::Values(JpegCase{"Baseline", testing::JpegKind::Baseline},
-                                           JpegCase{"Grey", testing::JpegKind::Grey},
-                                           JpegCase{"Cmyk", testing::JpegKind::Cmyk},
-                                           JpegCase{"Progressive", testing::JpegKind::Progressive}),
+                         ::testing::Values(JpegCase{"Baseline", test::JpegKind::Baseline},
+                                           JpegCase{"Grey", test::JpegKind::Grey},
+                                           JpegCase{"Cmyk", test::JpegKind::Cmyk},
+                                           JpegCase{"Progressive", test::JpegKind::Progressive}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegDecoding, SizeLimitCountsTheOutputComponents) {
-    EXPECT_EQ(decode_failure(testing::jpeg_header_claiming(60'000, 60'000, 3)), over_limit(60'000, 60'000));
+    EXPECT_EQ(decode_failure(test::jpeg_header_claiming(60'000, 60'000, 3)), over_limit(60'000, 60'000));
     // 16384 x 32768 grey is exactly 512 MiB; the same as colour is three times that.
-    EXPECT_EQ(decode_failure(testing::jpeg_header_claiming(16'384, 32'768, 1)),
+    EXPECT_EQ(decode_failure(test::jpeg_header_claiming(16'384, 32'768, 1)),
               "Quantization table 0x00 was not defined");
-    EXPECT_EQ(decode_failure(testing::jpeg_header_claiming(16'384, 32'768, 3)), over_limit(16'384, 32'768));
+    EXPECT_EQ(decode_failure(test::jpeg_header_claiming(16'384, 32'768, 3)), over_limit(16'384, 32'768));
 }
 
 TEST(WebpDecoding, TranslucentImageDecodes) {
-    const auto result = validate_and_inspect_image_bytes(testing::make_translucent_webp(33, 19));
+    const auto result = validate_and_inspect_image_bytes(test::make_translucent_webp(33, 19));
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(*result, (ImageInspection{"webp", 33, 19}));
 }
 
 TEST(WebpDecoding, TruncationFails) {
-    const Bytes webp = testing::make_webp(64, 64, testing::Pattern::Noise);
+    const Bytes webp = test::make_webp(64, 64, test::Pattern::Noise);
     EXPECT_EQ(decode_failure(cut_tail(webp, webp.size() / 2)), "WebP not enough data (truncated file)");
     EXPECT_EQ(decode_failure(cut_tail(webp, 1)), "WebP not enough data (truncated file)");
 }
 
 TEST(WebpDecoding, AnimationIsADecodeFailure) {
-    EXPECT_EQ(decode_failure(testing::make_animated_webp(32, 32)), "animated WebP is not supported");
+    EXPECT_EQ(decode_failure(test::make_animated_webp(32, 32)), "animated WebP is not supported");
 }
 
 TEST(WebpDecoding, SizeLimitIsCheckedFromTheHeader) {
-    EXPECT_EQ(decode_failure(testing::webp_header_claiming(60'000, 60'000)), over_limit(60'000, 60'000));
+    EXPECT_EQ(decode_failure(test::webp_header_claiming(60'000, 60'000)), over_limit(60'000, 60'000));
 }
 
 }  // namespace

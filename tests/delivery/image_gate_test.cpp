@@ -9,8 +9,8 @@
 namespace lumacrest {
 namespace {
 
-using testing::Bytes;
-using testing::bytes_of;
+using test::Bytes;
+using test::bytes_of;
 using namespace std::string_view_literals;
 
 constexpr const char* kEmptyOrBroken = "图片文件为空或已损坏";
@@ -47,7 +47,7 @@ TEST(ImageGateSize, SixteenBytesReachTheDecoder) {
 }
 
 TEST(ImageGateSize, AcceptsAnImageOfExactlyTheLimit) {
-    const Bytes png = testing::pad_png_to(testing::make_png(64, 48), kMaxImageBytes);
+    const Bytes png = test::pad_png_to(test::make_png(64, 48), kMaxImageBytes);
     ASSERT_EQ(png.size(), kMaxImageBytes);
     const auto result = validate_and_inspect_image_bytes(png);
     ASSERT_TRUE(result) << result.error().message();
@@ -55,7 +55,7 @@ TEST(ImageGateSize, AcceptsAnImageOfExactlyTheLimit) {
 }
 
 TEST(ImageGateSize, OneByteOverTheLimitIsRefusedWhateverItHolds) {
-    Bytes png = testing::pad_png_to(testing::make_png(64, 48), kMaxImageBytes);
+    Bytes png = test::pad_png_to(test::make_png(64, 48), kMaxImageBytes);
     png.push_back(0);
     EXPECT_EQ(refusal(png), kTooLarge);
     EXPECT_EQ(refusal(padded(bytes_of("GIF89a"), kMaxImageBytes + 1)), kTooLarge);
@@ -113,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageGateSignature, WebpIsRecognisedWhateverItsSizeFieldHolds) {
-    Bytes webp = testing::make_webp(32, 32);
+    Bytes webp = test::make_webp(32, 32);
     for (int i = 4; i < 8; ++i) webp[i] = 0xEE;
     EXPECT_TRUE(is_decode_failure(refusal(webp)));
 }
 
 TEST(ImageGateSignature, PngSignatureWithJpegDataIsNotRetriedAsJpeg) {
     Bytes bytes = bytes_of("\x89PNG\r\n\x1A\n");
-    const Bytes jpeg = testing::make_jpeg(32, 32);
+    const Bytes jpeg = test::make_jpeg(32, 32);
     bytes.insert(bytes.end(), jpeg.begin(), jpeg.end());
     EXPECT_TRUE(is_decode_failure(refusal(bytes)));
 }
@@ -131,11 +131,11 @@ struct CodecCase {
     const char* extension;
 };
 
-Bytes png_of(std::uint32_t w, std::uint32_t h) { return testing::make_png(w, h); }
-Bytes jpeg_of(std::uint32_t w, std::uint32_t h) { return testing::make_jpeg(w, h); }
-Bytes webp_of(std::uint32_t w, std::uint32_t h) { return testing::make_webp(w, h); }
+Bytes png_of(std::uint32_t w, std::uint32_t h) { return test::make_png(w, h); }
+Bytes jpeg_of(std::uint32_t w, std::uint32_t h) { return test::make_jpeg(w, h); }
+Bytes webp_of(std::uint32_t w, std::uint32_t h) { return test::make_webp(w, h); }
 Bytes lossless_webp_of(std::uint32_t w, std::uint32_t h) {
-    return testing::make_webp(w, h, testing::Pattern::Gradient, true);
+    return test::make_webp(w, h, test::Pattern::Gradient, true);
 }
 
 class EveryCodec : public ::testing::TestWithParam<CodecCase> {};

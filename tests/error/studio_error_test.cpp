@@ -64,7 +64,7 @@ TEST(StudioErrorTest, FileErrorCarriesOsText) {
 }
 
 TEST(StudioErrorTest, DatabaseErrorCarriesLibraryText) {
-    testing::TempDir dir;
+    test::TempDir dir;
     auto conn = db::Connection::open((dir.path() / "t.sqlite3").string());
     ASSERT_TRUE(conn);
     ASSERT_TRUE(conn->exec("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (1);"));

@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 Bytes make_rgba_pixels(std::uint32_t width, std::uint32_t height, Pattern pattern) {
     Bytes px(static_cast<std::size_t>(width) * height * 4);
@@ -141,4 +141,4 @@ Bytes make_webp(std::uint32_t width, std::uint32_t height, Pattern pattern, bool
     return out;
 }
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

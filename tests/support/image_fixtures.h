@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -49,4 +49,4 @@ Bytes encode_jpeg(const JpegEncoding& encoding,
 // RGBA pixels of the pattern, row by row.
 Bytes make_rgba_pixels(std::uint32_t width, std::uint32_t height, Pattern pattern);
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

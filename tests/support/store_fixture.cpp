@@ -1,6 +1,6 @@
 #include "support/store_fixture.h"
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 namespace {
 template <typename Read>
@@ -24,4 +24,4 @@ std::string query_text(WorkspaceStore& store, std::string_view sql, std::string_
     return query_first(store, sql, key, [](const db::Statement& s) { return s.column_text(0); });
 }
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 // Runs one statement with bound values on the store's connection, failing the test on error.
 template <typename... Values>
@@ -39,4 +39,4 @@ protected:
     std::shared_ptr<WorkspaceStore> store;
 };
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

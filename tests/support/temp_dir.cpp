@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumacrest-test-XXXXXX").string();
@@ -25,4 +25,4 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

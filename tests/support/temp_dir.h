@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 // A fresh directory under the system temporary folder, removed with everything in it.
 class TempDir {
@@ -20,4 +20,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

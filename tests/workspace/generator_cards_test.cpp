@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -321,4 +321,4 @@ TEST_F(GeneratorCards, FailedStarterCardIsNotTriedAgain) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

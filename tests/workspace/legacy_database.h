@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 
 // The columns a database lacks, as "table.column" of the columns the migration adds, and
 // whether it predates the job ledger.
@@ -191,8 +191,8 @@ inline std::string legacy_schema_sql(const LegacyShape& shape) {
 inline Result<db::Connection> create_legacy_database(const std::filesystem::path& file, const LegacyShape& shape,
                                                      std::int64_t user_version) {
     auto conn = TRY(db::Connection::open(file.string()));
-    TRY_VOID(conn.exec(legacy_schema_sql(shape)));
-    TRY_VOID(conn.exec("PRAGMA user_version = " + std::to_string(user_version) + ";"));
+    TRY(conn.exec(legacy_schema_sql(shape)));
+    TRY(conn.exec("PRAGMA user_version = " + std::to_string(user_version) + ";"));
     return conn;
 }
 
@@ -290,7 +290,7 @@ inline std::string render_value(sqlite3_stmt* stmt, int column) {
 inline Result<std::vector<std::string>> rows_as_text(const db::Connection& conn, const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(conn.handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        return fail(StudioError::from_database_error(conn.handle()));
+        return fail(db::database_error(conn.handle()));
     std::vector<std::string> lines;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -300,7 +300,7 @@ inline Result<std::vector<std::string>> rows_as_text(const db::Connection& conn,
         lines.push_back(std::move(line));
     }
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return fail(StudioError::from_database_error(conn.handle()));
+    if (rc != SQLITE_DONE) return fail(db::database_error(conn.handle()));
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -320,4 +320,4 @@ inline Result<std::string> dump_database(const db::Connection& conn) {
     return dump;
 }
 
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 #define ASSERT_OK(expr)                                                                   \
@@ -74,7 +74,7 @@ protected:
 
     // The database steps of an open on the bare connection: the schema batch, then the migration.
     Result<void> migrate() {
-        TRY_VOID(legacy.exec(kSchemaBatch));
+        TRY(legacy.exec(kSchemaBatch));
         return migrate_database(legacy);
     }
 
@@ -477,4 +477,4 @@ TEST_F(Migration, NewerDatabaseOpensAndKeepsItsVersion) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <variant>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,4 +146,4 @@ TEST_F(PathGuard, FoldersAreResolvedOnEveryCall) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

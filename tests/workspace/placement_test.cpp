@@ -1,5 +1,5 @@
 #include "support/store_fixture.h"
-#include "workspace/placement.h"
+#include "workspace/card_footprints.h"
 
 #include <gmock/gmock.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -434,4 +434,4 @@ TEST_F(AutoArrange, KeepsViewportAndTouchesEveryCard) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -433,4 +433,4 @@ TEST_F(Portraits, ImageRefusedByTheGateWritesNothing) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

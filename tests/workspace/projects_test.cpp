@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -321,4 +321,4 @@ TEST_F(Projects, ListsComeOldestFirstAndBatchesByIndex) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

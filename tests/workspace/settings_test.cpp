@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 class SettingsTest : public StoreTest {
@@ -137,4 +137,4 @@ TEST(AppSettingsJson, RefusesBadArguments) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

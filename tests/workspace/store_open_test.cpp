@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <thread>
 
-namespace lumacrest::testing {
+namespace lumacrest::test {
 namespace {
 
 std::string read_text(const std::filesystem::path& p) {
@@ -213,4 +213,4 @@ TEST_F(StoreOpenFailure, ReadOnlyRoot) {
 }
 
 }  // namespace
-}  // namespace lumacrest::testing
+}  // namespace lumacrest::test

@@ -2,6 +2,7 @@
 
 #include "network/network_settings.h"
 #include "util/json.h"
+#include "workspace/vocabulary.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ struct AppSettings {
     std::string manual_proxy_url = std::string(kDefaultManualProxyUrl);
     bool auto_export_enabled = false;
     std::string auto_export_dir;
-    std::vector<std::string> preferred_ratios = {"3:4"};
+    std::vector<std::string> preferred_ratios = {std::string(kDefaultAspectRatio)};
     bool has_customized_ratios = false;
 
     OrderedJson to_json() const;

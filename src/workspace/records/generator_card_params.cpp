@@ -51,26 +51,26 @@ std::string GeneratorCardParams::to_json_text() const { return json_dump(to_json
 JsonResult<GeneratorCardParams> GeneratorCardParams::from_json(const Json& value) {
     const auto record = TRY(JsonRecord::from(value, "GeneratorCardParams", kParamCount));
     GeneratorCardParams p;
-    TRY_VOID(read_if_present(record, 0, "refImageSource", read_json_string, p.ref_image_source));
-    TRY_VOID(read_if_present(record, 1, "refTemplateTitle", read_json_optional_string, p.ref_template_title));
-    TRY_VOID(read_if_present(record, 2, "personaImagePath", read_json_optional_string, p.persona_image_path));
-    TRY_VOID(read_if_present(record, 3, "faceMode", read_json_string, p.face_mode));
-    TRY_VOID(read_if_present(record, 4, "titleMode", read_json_string, p.title_mode));
-    TRY_VOID(read_if_present(record, 5, "mainTitle", read_json_string, p.main_title));
-    TRY_VOID(read_if_present(record, 6, "subTitle", read_json_string, p.sub_title));
-    TRY_VOID(read_if_present(record, 7, "extraPrompt", read_json_string, p.extra_prompt));
-    TRY_VOID(read_if_present(record, 8, "customLogoPaths", read_json_string_list, p.custom_logo_paths));
-    TRY_VOID(read_if_present(record, 9, "excludedAutoLogoIds", read_json_string_list, p.excluded_auto_logo_ids));
-    TRY_VOID(read_if_present(record, 10, "selectedLogoIds", read_json_string_list, p.selected_logo_ids));
-    TRY_VOID(read_if_present(record, 11, "titleStyle", read_json_string, p.title_style));
-    TRY_VOID(read_if_present(record, 12, "subjectPopFx", read_json_string, p.subject_pop_fx));
-    TRY_VOID(read_if_present(record, 13, "replaceBgEnabled", read_json_bool, p.replace_bg_enabled));
-    TRY_VOID(read_if_present(record, 14, "replaceBgMode", read_json_string, p.replace_bg_mode));
-    TRY_VOID(read_if_present(record, 15, "bgImagePath", read_json_optional_string, p.bg_image_path));
-    TRY_VOID(read_if_present(record, 16, "bgPromptText", read_json_string, p.bg_prompt_text));
-    TRY_VOID(read_if_present(record, 17, "modelId", read_json_string, p.model_id));
-    TRY_VOID(read_if_present(record, 18, "qualityTier", read_json_string, p.quality_tier));
-    TRY_VOID(read_if_present(record, 19, "aspectRatios", read_json_string_list, p.aspect_ratios));
+    TRY(read_if_present(record, 0, "refImageSource", read_json_string, p.ref_image_source));
+    TRY(read_if_present(record, 1, "refTemplateTitle", read_json_optional_string, p.ref_template_title));
+    TRY(read_if_present(record, 2, "personaImagePath", read_json_optional_string, p.persona_image_path));
+    TRY(read_if_present(record, 3, "faceMode", read_json_string, p.face_mode));
+    TRY(read_if_present(record, 4, "titleMode", read_json_string, p.title_mode));
+    TRY(read_if_present(record, 5, "mainTitle", read_json_string, p.main_title));
+    TRY(read_if_present(record, 6, "subTitle", read_json_string, p.sub_title));
+    TRY(read_if_present(record, 7, "extraPrompt", read_json_string, p.extra_prompt));
+    TRY(read_if_present(record, 8, "customLogoPaths", read_json_string_list, p.custom_logo_paths));
+    TRY(read_if_present(record, 9, "excludedAutoLogoIds", read_json_string_list, p.excluded_auto_logo_ids));
+    TRY(read_if_present(record, 10, "selectedLogoIds", read_json_string_list, p.selected_logo_ids));
+    TRY(read_if_present(record, 11, "titleStyle", read_json_string, p.title_style));
+    TRY(read_if_present(record, 12, "subjectPopFx", read_json_string, p.subject_pop_fx));
+    TRY(read_if_present(record, 13, "replaceBgEnabled", read_json_bool, p.replace_bg_enabled));
+    TRY(read_if_present(record, 14, "replaceBgMode", read_json_string, p.replace_bg_mode));
+    TRY(read_if_present(record, 15, "bgImagePath", read_json_optional_string, p.bg_image_path));
+    TRY(read_if_present(record, 16, "bgPromptText", read_json_string, p.bg_prompt_text));
+    TRY(read_if_present(record, 17, "modelId", read_json_string, p.model_id));
+    TRY(read_if_present(record, 18, "qualityTier", read_json_string, p.quality_tier));
+    TRY(read_if_present(record, 19, "aspectRatios", read_json_string_list, p.aspect_ratios));
     return p;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/json.h"
+#include "workspace/vocabulary.h"
 
 #include <optional>
 #include <string>
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace lumacrest {
-
-inline constexpr std::string_view kDefaultModelId = "gpt-image-2-6/sunburst-image-to-image";
 
 // The inputs of one generator card. Lenient on input: every key may be absent and takes the
 // default below. Nothing is trimmed or normalised on read or write.
@@ -32,8 +31,8 @@ struct GeneratorCardParams {
     std::optional<std::string> bg_image_path;
     std::string bg_prompt_text;
     std::string model_id = std::string(kDefaultModelId);
-    std::string quality_tier = "2K";
-    std::vector<std::string> aspect_ratios = {"3:4"};
+    std::string quality_tier = std::string(kDefaultQualityTier);
+    std::vector<std::string> aspect_ratios = {std::string(kDefaultAspectRatio)};
 
     // All twenty keys in declaration order.
     OrderedJson to_json() const;

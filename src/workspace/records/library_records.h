@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/json.h"
+#include "workspace/vocabulary.h"
 
 #include <cstdint>
 #include <optional>
@@ -53,8 +54,8 @@ struct CoverTemplateRecord {
     std::string group_id;
     std::string title;
     std::string local_asset_path;
-    std::string native_aspect_ratio = "3:4";
-    std::string recommended_workflow_id = "viral_cover_recreate_v1";
+    std::string native_aspect_ratio = std::string(kDefaultAspectRatio);
+    std::string recommended_workflow_id = std::string(kRecreateWorkflowId);
     std::string example_main_title;
     std::string example_sub_title;
     std::string default_pop_fx = "keep_original";
