@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/assertions.h"
 #include "support/temp_dir.h"
 #include "workspace/workspace_store.h"
 

@@ -1,3 +1,4 @@
+#include "support/assertions.h"
 #include "support/temp_dir.h"
 #include "workspace/legacy_database.h"
 #include "workspace/migration.h"
@@ -12,12 +13,6 @@
 
 namespace lumacrest::test {
 namespace {
-
-#define ASSERT_OK(expr)                                                                   \
-    do {                                                                                  \
-        const auto& _ok_result = (expr);                                                  \
-        ASSERT_TRUE(_ok_result.has_value()) << #expr << ": " << _ok_result.error().to_string(); \
-    } while (0)
 
 std::int64_t int_of(const db::Connection& conn, const std::string& sql) {
     const auto value = conn.query_int64(sql);
