@@ -1,6 +1,5 @@
 #include "workspace/workspace_store.h"
 
-
 namespace lumacrest {
 
 WorkspaceStore::WorkspaceStore(std::filesystem::path data_root, DataRootLock lock, db::Connection conn)
