@@ -55,7 +55,7 @@ Result<void> build_template(const std::filesystem::path& file) {
         const auto params = batch_params(b);
         const std::string batch_id = "batch_" + std::to_string(b);
         TRY(test::insert_batch(conn, {batch_id, "proj_main", "gen_main", params.quality_tier,
-                                              params.to_json_text()}));
+                                              to_json_text(params)}));
         for (int r = 0; r < kCardsPerBatch; ++r) {
             const int n = b * kCardsPerBatch + r;
             test::LegacyCard card{"res_" + std::to_string(n), "proj_main", batch_id, "gen_main", kRatios[r]};

@@ -70,7 +70,7 @@ void fill_project(WorkspaceStore& store, const std::string& project) {
 
     for (int i = 0; i < kGeneratorCards; ++i) {
         const std::string n = std::to_string(i);
-        const std::string params = sample_params(i).to_json_text();
+        const std::string params = to_json_text(sample_params(i));
         const std::int64_t at = 1'700'000'000 + i;
         insert_row(*gen, "gen_" + n, project, 80.0, 80.0 + 800.0 * i, params, at);
         insert_row(*batch, "batch_" + n, project, "gen_" + n, std::string(600, 'p'), params, at);

@@ -56,7 +56,7 @@ Result<void> fill_large_root(WorkspaceStore& store) {
     const auto& conn = guard.conn();
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Deferred));
     const std::string project_id = TRY(first_project_id(conn));
-    const std::string params = GeneratorCardParams{}.to_json_text();
+    const std::string params = to_json_text(GeneratorCardParams{});
     auto card = TRY(db::Statement::prepare(conn,
         "INSERT INTO generator_cards (id, project_id, workflow_id, pos_x, pos_y, params_json, created_at, updated_at) "
         "VALUES ('gen_bench', ?1, 'viral_cover_recreate_v1', 0, 0, ?2, 1, 1)"));

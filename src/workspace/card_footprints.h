@@ -3,6 +3,7 @@
 #include "error/result.h"
 #include "workspace/database.h"
 #include "workspace/placement.h"
+#include "workspace/records/canvas_records.h"
 
 #include <string_view>
 #include <vector>

@@ -190,7 +190,7 @@ public:
         if (!m_last_text || *m_last_text != stored_text) {
             const auto params = GeneratorCardParams::from_stored_or_default(stored_text);
             // The writer never fails (bad UTF-8 is replaced), so "{}" is never needed in its place.
-            m_last = {params.to_json_text(), compute_title_snapshot(params)};
+            m_last = {to_json_text(params), compute_title_snapshot(params)};
             m_last_text = std::string(stored_text);
         }
         return m_last;

@@ -3,7 +3,6 @@
 #include "workspace/vocabulary.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace lumacrest {
 
@@ -44,12 +43,6 @@ double estimate_image_card_height(std::uint32_t natural_width, std::uint32_t nat
     if (natural_width == 0 || natural_height == 0) return card_height_for_ratio(aspect_ratio);
     const double preview = static_cast<double>(natural_height) * kImagePreviewWidth / natural_width;
     return std::clamp(preview, kImagePreviewMin, kImagePreviewMax) + kImageCardChrome;
-}
-
-std::uint32_t natural_size_from_stored(std::int64_t value) {
-    if (value < 0) return 0;
-    constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
-    return value > static_cast<std::int64_t>(kMax) ? kMax : static_cast<std::uint32_t>(value);
 }
 
 bool boxes_collide(const BBox& existing, const BBox& candidate) {

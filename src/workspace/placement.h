@@ -32,8 +32,6 @@ double generator_card_height(std::string_view workflow_id);
 double card_height_for_ratio(std::string_view aspect_ratio);
 double estimate_image_card_height(std::uint32_t natural_width, std::uint32_t natural_height,
                                   std::string_view aspect_ratio);
-// Stored sizes are i64; below 0 reads as 0.
-std::uint32_t natural_size_from_stored(std::int64_t value);
 
 bool boxes_collide(const BBox& existing, const BBox& candidate);
 // Moves the candidates down together until none collides; answers the first candidate's y.

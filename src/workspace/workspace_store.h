@@ -4,6 +4,8 @@
 #include "workspace/data_root_layout.h"
 #include "workspace/data_root_lock.h"
 #include "workspace/database.h"
+#include "workspace/generator_cards.h"
+#include "workspace/portraits.h"
 #include "workspace/records/app_settings.h"
 #include "workspace/records/canvas_records.h"
 #include "workspace/records/generator_card_params.h"
@@ -18,14 +20,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace lumacrest {
 
-inline constexpr std::size_t kMaxPersonas = 10;
-
 // The one persistence object: the data root, its managed folders and the single SQLite
-// connection behind one lock. Public methods take the lock; `*_locked` helpers expect it held.
+// connection behind one lock. Each public method takes the lock once and hands the connection to
+// the functions of its domain (projects.h, generator_cards.h, …); no public method calls another,
+// so the lock is never taken twice on one thread. Files are written and removed outside the lock.
 class WorkspaceStore {
 public:
     static Result<std::shared_ptr<WorkspaceStore>> open(const std::filesystem::path& data_root);
@@ -42,12 +45,14 @@ public:
 
     private:
         friend class WorkspaceStore;
-        ConnGuard(WorkspaceStore& store);
+        explicit ConnGuard(WorkspaceStore& store);
         std::unique_lock<std::mutex> m_lock;
         WorkspaceStore* m_store;
         int m_uncaught;
     };
 
+    // Builds with lock checks (debug builds) stop at once when the thread that holds the lock asks
+    // for it again, which would otherwise deadlock.
     Result<ConnGuard> lock_conn();
 
     const std::filesystem::path& data_root() const { return m_data_root; }
@@ -71,10 +76,7 @@ public:
     Result<CanvasProjectSnapshot> auto_arrange_project(std::string_view project_id);
 
     // Generator cards.
-    Result<GeneratorCard> create_generator_card(std::string_view project_id, std::string_view workflow_id,
-                                                std::optional<double> x, std::optional<double> y,
-                                                GeneratorCardParams params,
-                                                std::optional<std::string> source_card_id);
+    Result<GeneratorCard> create_generator_card(NewGeneratorCard card);
     Result<GeneratorCard> update_generator_card(std::string_view card_id, std::string_view workflow_id,
                                                 const GeneratorCardParams& params, bool remember_ratios);
     Result<GeneratorCard> get_generator_card(std::string_view card_id);
@@ -101,22 +103,12 @@ public:
 private:
     WorkspaceStore(std::filesystem::path data_root, DataRootLock lock, db::Connection conn);
 
-    Result<std::vector<CanvasProjectSummary>> list_projects_locked(const db::Connection& conn);
-    Result<CanvasProjectSnapshot> load_project_locked(const db::Connection& conn, std::string_view project_id);
-    Result<std::vector<PersonaPhoto>> list_personas_locked(const db::Connection& conn);
-    Result<void> save_canvas_layout_locked(const db::Connection& conn, std::string_view project_id,
-                                           const std::optional<CanvasViewport>& viewport,
-                                           std::span<const NodePositionPatch> patches);
-    // Generator-card rows, oldest first: those of the project named by `key`, or with `by_id`
-    // the card whose id is `key`.
-    Result<std::vector<GeneratorCard>> select_generator_cards_locked(const db::Connection& conn,
-                                                                     std::string_view key, bool by_id,
-                                                                     std::size_t expected = 0);
-
     std::filesystem::path m_data_root;
     DataRootLock m_root_lock;
     std::mutex m_mutex;
     std::atomic<bool> m_poisoned{false};
+    // The thread that holds the lock, for the lock checks.
+    std::atomic<std::thread::id> m_owner{};
     db::Connection m_conn;
 };
 

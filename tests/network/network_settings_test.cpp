@@ -18,7 +18,7 @@ TEST(NetworkSettingsTest, ReadsObjectsArraysAndDefaults) {
     for (const auto& c : cases) {
         const auto parsed = parse_strict_json(c.text);
         ASSERT_TRUE(parsed) << c.text;
-        const auto read = NetworkSettings::from_json(*parsed);
+        const auto read = read_record<NetworkSettings>(*parsed);
         ASSERT_TRUE(read) << c.text << ": " << read.error();
         EXPECT_EQ(read->proxy_mode, c.mode) << c.text;
         EXPECT_EQ(read->manual_proxy_url, c.url) << c.text;
@@ -36,14 +36,14 @@ TEST(NetworkSettingsTest, Refusals) {
     };
     for (const auto& [text, error] : cases) {
         const auto parsed = parse_strict_json(text);
-        const auto read = parsed ? NetworkSettings::from_json(*parsed) : JsonResult<NetworkSettings>(json_fail(parsed.error()));
+        const auto read = parsed ? read_record<NetworkSettings>(*parsed) : JsonResult<NetworkSettings>(json_fail(parsed.error()));
         ASSERT_FALSE(read) << text;
         EXPECT_EQ(read.error(), error) << text;
     }
 }
 
 TEST(NetworkSettingsTest, WritesTextModes) {
-    EXPECT_EQ(json_dump(NetworkSettings{ProxyMode::Manual, "http://p:1"}.to_json()),
+    EXPECT_EQ(to_json_text(NetworkSettings{ProxyMode::Manual, "http://p:1"}),
               R"({"proxyMode":"manual","manualProxyUrl":"http://p:1"})");
 }
 

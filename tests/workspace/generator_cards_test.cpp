@@ -30,7 +30,7 @@ protected:
 
     GeneratorCard create(std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt,
                          std::string_view workflow = kOther, GeneratorCardParams params = {}) {
-        auto card = store->create_generator_card(project, workflow, x, y, std::move(params), std::nullopt);
+        auto card = store->create_generator_card({project, std::string(workflow), x, y, std::move(params), std::nullopt});
         EXPECT_TRUE(card.has_value()) << card.error().to_string();
         return card.value_or(GeneratorCard{});
     }
@@ -91,7 +91,7 @@ TEST_F(GeneratorCards, CreatedCardIsStoredAsReturnedAndMarksTheProject) {
     run_sql(*store, "UPDATE projects SET updated_at = 0, seeded_initial_card = 0 WHERE id = ?1", project);
     auto params = params_with_ratios({"16:9"});
     params.main_title = "标题";
-    const auto card = store->create_generator_card(project, kViral, 10.0, 20.0, params, "res_source");
+    const auto card = store->create_generator_card({project, std::string(kViral), 10.0, 20.0, params, "res_source"});
     ASSERT_TRUE(card.has_value());
     EXPECT_EQ(card->project_id, project);
     EXPECT_EQ(card->workflow_id, kViral);
@@ -132,7 +132,7 @@ TEST_F(GeneratorCards, AbsentPortraitIsFilledFromTheDefaultOne) {
 
 TEST_F(GeneratorCards, MissingProjectFailsAndStoresNothing) {
     const auto card =
-        store->create_generator_card("proj_missing", kOther, std::nullopt, std::nullopt, {}, std::nullopt);
+        store->create_generator_card({"proj_missing", std::string(kOther), std::nullopt, std::nullopt, {}, std::nullopt});
     ASSERT_FALSE(card.has_value());
     EXPECT_EQ(card.error().kind(), ErrorKind::Storage);
     EXPECT_THAT(card.error().message(), ::testing::HasSubstr("FOREIGN KEY"));
@@ -142,7 +142,7 @@ TEST_F(GeneratorCards, MissingProjectFailsAndStoresNothing) {
 TEST_F(GeneratorCards, FailedProjectUpdateLeavesNoCardBehind) {
     run_sql(*store,
             "CREATE TRIGGER refuse_project BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'project locked'); END");
-    const auto card = store->create_generator_card(project, kOther, std::nullopt, std::nullopt, {}, std::nullopt);
+    const auto card = store->create_generator_card({project, std::string(kOther), std::nullopt, std::nullopt, {}, std::nullopt});
     ASSERT_FALSE(card.has_value());
     EXPECT_EQ(card.error(), StudioError::storage("project locked"));
     EXPECT_EQ(card_count(), 0);
@@ -154,7 +154,7 @@ TEST_F(GeneratorCards, NonFiniteCoordinatesAreRefused) {
     const std::vector<std::pair<std::optional<double>, std::optional<double>>> cases{
         {kNaN, 80.0}, {80.0, kInf}, {-kInf, -kInf}, {kNaN, std::nullopt}, {std::nullopt, kInf}};
     for (const auto& [x, y] : cases) {
-        const auto card = store->create_generator_card(project, kOther, x, y, {}, std::nullopt);
+        const auto card = store->create_generator_card({project, std::string(kOther), x, y, {}, std::nullopt});
         ASSERT_FALSE(card.has_value());
         EXPECT_EQ(card.error(), StudioError::validation("卡片坐标必须是有效数字"));
     }

@@ -265,9 +265,9 @@ TEST_F(Migration, LegacyCardGetsAJobFromItsBatchAndProject) {
               "resolution='1K' | title_snapshot='主标题 \"引号\"' | attempt_seq=i:1 | status='failed' | "
               "task_id='task_1' | history_cover_id=NULL | local_file_path=NULL | export_warning=NULL | "
               "error_code='TASK_FAILED' | error_message='服务端失败' | created_at=i:40 | updated_at=i:50 | ");
-    const auto parsed = GeneratorCardParams::from_json_text(params);
+    const auto parsed = read_record_text<GeneratorCardParams>(params);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(text_of(conn, "SELECT params_snapshot_json FROM generation_jobs"), parsed->to_json_text());
+    EXPECT_EQ(text_of(conn, "SELECT params_snapshot_json FROM generation_jobs"), to_json_text(*parsed));
     EXPECT_EQ(int_of(conn, "SELECT COUNT(*) FROM generation_jobs"), 1);
 
     // Only the link and the title changed; the columns added by the migration hold their defaults.
@@ -288,7 +288,7 @@ TEST_F(Migration, BlankTitleBadSnapshotAndAttemptZero) {
     ASSERT_OK(migrate());
 
     EXPECT_EQ(text_of(legacy, "SELECT params_snapshot_json FROM generation_jobs WHERE id = 'job_mig_res_a'"),
-              GeneratorCardParams{}.to_json_text());
+              to_json_text(GeneratorCardParams{}));
     EXPECT_EQ(int_of(legacy, "SELECT attempt_seq FROM generation_jobs WHERE id = 'job_mig_res_a'"), 1);
     EXPECT_EQ(text_of(legacy, "SELECT title_snapshot FROM generation_jobs WHERE id = 'job_mig_res_a'"),
               "Lumacrest封面");
@@ -322,7 +322,7 @@ TEST_F(Migration, CardsWhoseBatchOrProjectIsGoneTakeTheFallbacks) {
               "aspect_ratio='9:16' | quality_tier='2K' | bound_model='gpt-image-2-6/sunburst-image-to-image' | "
               "resolution='2K' | title_snapshot='Lumacrest封面' | ");
     EXPECT_EQ(text_of(conn, "SELECT params_snapshot_json FROM generation_jobs WHERE id = 'job_mig_res_orphan'"),
-              GeneratorCardParams{}.to_json_text());
+              to_json_text(GeneratorCardParams{}));
     EXPECT_EQ(row_of(conn, columns + "'job_mig_res_batch'"),
               "project_name_snapshot='默认爆款封面画布' | workflow_id='wf_other' | requires_persona=i:0 | "
               "aspect_ratio='4:3' | quality_tier='4K' | bound_model='kling-4-0/image' | resolution='4K' | "

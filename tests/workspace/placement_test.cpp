@@ -255,7 +255,7 @@ TEST_F(SaveLayout, FailingPatchRollsBackTheWholeCall) {
     EXPECT_EQ(saved.error(), StudioError::storage("move refused"));
     EXPECT_EQ(query_int(*store, "SELECT CAST(pos_x AS INTEGER) FROM canvas_image_cards WHERE id = ?1", "img_a"), 0);
     EXPECT_EQ(query_text(*store, "SELECT viewport_json FROM projects WHERE id = ?1", project),
-              CanvasViewport{}.to_json_text());
+              to_json_text(CanvasViewport{}));
 }
 
 TEST_F(SaveLayout, NonFiniteValuesAreRefusedBeforeWriting) {

@@ -224,7 +224,7 @@ TEST_F(Projects, LoadReadsEveryFieldOfEveryList) {
     run_sql(*store,
             "INSERT INTO generator_cards (id, project_id, workflow_id, source_result_card_id, pos_x, pos_y, "
             "params_json, created_at, updated_at) VALUES ('gen_1', ?1, 'wf', 'res_src', 1.5, -2, ?2, 3, 4)",
-            id, titled.to_json_text());
+            id, to_json_text(titled));
     run_sql(*store,
             "INSERT INTO generation_batches (id, project_id, generator_card_id, workflow_id, requires_persona, "
             "batch_index, quality_tier, bound_model, resolution, prompt_snapshot, params_snapshot_json, created_at) "

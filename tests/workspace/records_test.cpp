@@ -21,10 +21,10 @@ constexpr const char* kDefaultParamsText =
 // ---- Generator card parameters ----
 
 TEST(GeneratorCardParamsTest, EmptyObjectIsTheDefaultsWrittenInFull) {
-    const auto p = GeneratorCardParams::from_json_text("{}");
+    const auto p = read_record_text<GeneratorCardParams>("{}");
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(*p, GeneratorCardParams{});
-    EXPECT_EQ(p->to_json_text(), kDefaultParamsText);
+    EXPECT_EQ(to_json_text(*p), kDefaultParamsText);
 }
 
 TEST(GeneratorCardParamsTest, ReadsLenientlyAndRefusesWrongTypes) {
@@ -77,7 +77,7 @@ TEST(GeneratorCardParamsTest, ReadsLenientlyAndRefusesWrongTypes) {
         {"null", {}, "invalid type: null, expected struct GeneratorCardParams"},
     };
     for (const auto& c : cases) {
-        const auto p = GeneratorCardParams::from_json_text(c.text);
+        const auto p = read_record_text<GeneratorCardParams>(c.text);
         if (c.error) {
             ASSERT_FALSE(p) << c.text;
             EXPECT_EQ(p.error(), c.error) << c.text;
@@ -115,11 +115,11 @@ GeneratorCardParams awkward_params() {
 
 TEST(GeneratorCardParamsTest, EveryMemberSurvivesBothForms) {
     const auto p = awkward_params();
-    const auto text = p.to_json_text();
+    const auto text = to_json_text(p);
     EXPECT_NE(text.find(R"("mainTitle":"say \"hi\" \\ now\n第二行\t\u0001")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("aspectRatios":[])"), std::string::npos) << text;
 
-    const auto by_key = GeneratorCardParams::from_json_text(text);
+    const auto by_key = read_record_text<GeneratorCardParams>(text);
     ASSERT_TRUE(by_key) << by_key.error();
     EXPECT_EQ(*by_key, p);
 
@@ -128,7 +128,7 @@ TEST(GeneratorCardParamsTest, EveryMemberSurvivesBothForms) {
     const auto by_key_json = OrderedJson::parse(text);  // keeps the key order
     for (const auto& value : by_key_json) by_position.push_back(Json::parse(value.dump()));
     ASSERT_EQ(by_position.size(), 20u);
-    const auto from_array = GeneratorCardParams::from_json(by_position);
+    const auto from_array = read_record<GeneratorCardParams>(by_position);
     ASSERT_TRUE(from_array) << from_array.error();
     EXPECT_EQ(*from_array, p);
 }
@@ -194,7 +194,7 @@ TEST(CanvasViewportTest, ReadsStoredText) {
         {"", std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
-        const auto v = CanvasViewport::from_json_text(c.text);
+        const auto v = read_record_text<CanvasViewport>(c.text);
         if (c.expected) {
             ASSERT_TRUE(v) << c.text << ": " << v.error();
             EXPECT_EQ(*v, *c.expected) << c.text;
@@ -208,13 +208,13 @@ TEST(CanvasViewportTest, ReadsStoredText) {
 }
 
 TEST(CanvasViewportTest, WritesNumbersWithAFractionAndReadsThemBack) {
-    EXPECT_EQ(CanvasViewport{}.to_json_text(), R"({"x":60.0,"y":60.0,"zoom":0.9})");
-    EXPECT_EQ((CanvasViewport{-3, 0, 2}).to_json_text(), R"({"x":-3.0,"y":0.0,"zoom":2.0})");
+    EXPECT_EQ(to_json_text(CanvasViewport{}), R"({"x":60.0,"y":60.0,"zoom":0.9})");
+    EXPECT_EQ(to_json_text(CanvasViewport{-3, 0, 2}), R"({"x":-3.0,"y":0.0,"zoom":2.0})");
     const CanvasViewport values[] = {{}, {0.1, -12345.678, 1e-7}, {1e300, -0.0, 0.30000000000000004}};
     for (const auto& v : values) {
-        const auto back = CanvasViewport::from_json_text(v.to_json_text());
-        ASSERT_TRUE(back) << v.to_json_text();
-        EXPECT_EQ(*back, v) << v.to_json_text();
+        const auto back = read_record_text<CanvasViewport>(to_json_text(v));
+        ASSERT_TRUE(back) << to_json_text(v);
+        EXPECT_EQ(*back, v) << to_json_text(v);
     }
 }
 
@@ -318,17 +318,17 @@ ResultCard sample_result_card() {
 
 TEST(CanvasRecordsTest, WritesEveryKeyInOrder) {
     CanvasProjectSummary summary{"proj_1", "新项目", 2, std::numeric_limits<std::uint64_t>::max(), -5, 1700000000};
-    EXPECT_EQ(json_dump(summary.to_json()),
+    EXPECT_EQ(to_json_text(summary),
               R"({"id":"proj_1","name":"新项目","generatorCount":2,"resultCount":18446744073709551615,)"
               R"("createdAt":-5,"updatedAt":1700000000})");
 
     auto card = sample_generator_card();
-    EXPECT_EQ(json_dump(card.to_json()),
+    EXPECT_EQ(to_json_text(card),
               std::string(R"({"id":"gen_1","projectId":"proj_1","workflowId":"viral_cover_recreate_v1",)"
                           R"("sourceResultCardId":null,"posX":60.0,"posY":80.5,"params":)") +
                   kDefaultParamsText + R"(,"createdAt":100,"updatedAt":200})");
     card.source_result_card_id = "res_9";
-    EXPECT_NE(json_dump(card.to_json()).find(R"("sourceResultCardId":"res_9")"), std::string::npos);
+    EXPECT_NE(to_json_text(card).find(R"("sourceResultCardId":"res_9")"), std::string::npos);
 
     GenerationBatch batch;
     batch.id = "batch_1";
@@ -342,7 +342,7 @@ TEST(CanvasRecordsTest, WritesEveryKeyInOrder) {
     batch.resolution = "2K";
     batch.prompt_snapshot = "line 1\nline \"2\"";
     batch.created_at = 9;
-    EXPECT_EQ(json_dump(batch.to_json()),
+    EXPECT_EQ(to_json_text(batch),
               std::string(R"({"id":"batch_1","projectId":"proj_1","generatorCardId":"gen_1",)"
                           R"("workflowId":"viral_cover_recreate_v1","requiresPersona":false,"batchIndex":3,)"
                           R"("qualityTier":"2K","boundModel":"gpt-image-2-6/sunburst-image-to-image",)"
@@ -351,7 +351,7 @@ TEST(CanvasRecordsTest, WritesEveryKeyInOrder) {
 
     CanvasImageCard image{"imgcard_1", "proj_1", "截图", "16:9", 1920, 4294967295u, "/root/uploads/a.png",
                           10, 20.75, 1, 2};
-    EXPECT_EQ(json_dump(image.to_json()),
+    EXPECT_EQ(to_json_text(image),
               R"({"id":"imgcard_1","projectId":"proj_1","title":"截图","aspectRatio":"16:9","naturalWidth":1920,)"
               R"("naturalHeight":4294967295,"localFilePath":"/root/uploads/a.png","posX":10.0,"posY":20.75,)"
               R"("createdAt":1,"updatedAt":2})");
@@ -359,7 +359,7 @@ TEST(CanvasRecordsTest, WritesEveryKeyInOrder) {
 
 TEST(CanvasRecordsTest, ResultCardWritesAbsentValuesAsNull) {
     auto r = sample_result_card();
-    EXPECT_EQ(json_dump(r.to_json()),
+    EXPECT_EQ(to_json_text(r),
               R"({"id":"res_1","jobId":"job_1","projectId":"proj_1","batchId":"batch_1","batchIndex":2,)"
               R"("generatorCardId":"gen_1","aspectRatio":"3:4","titleSnapshot":"标题","posX":520.0,"posY":-40.25,)"
               R"("attemptSeq":3,"revision":7,"status":"queued","taskId":null,"historyCoverId":null,)"
@@ -372,7 +372,7 @@ TEST(CanvasRecordsTest, ResultCardWritesAbsentValuesAsNull) {
     r.export_warning = "";
     r.error_code = "NETWORK_RETRYABLE";
     r.error_message = "网络\t错误";
-    EXPECT_NE(json_dump(r.to_json())
+    EXPECT_NE(to_json_text(r)
                   .find(R"("status":"failed","taskId":"task_1","historyCoverId":"hist_1",)"
                         R"("localFilePath":"/root/covers/a.png","exportWarning":"","errorCode":"NETWORK_RETRYABLE",)"
                         R"("errorMessage":"网络\t错误","createdAt")"),
@@ -382,7 +382,7 @@ TEST(CanvasRecordsTest, ResultCardWritesAbsentValuesAsNull) {
 TEST(CanvasRecordsTest, SnapshotWritesEmptyListsAndNestedRecords) {
     CanvasProjectSnapshot snap;
     snap.project = {"proj_1", "P", 0, 0, 1, 2};
-    EXPECT_EQ(json_dump(snap.to_json()),
+    EXPECT_EQ(to_json_text(snap),
               R"({"project":{"id":"proj_1","name":"P","generatorCount":0,"resultCount":0,"createdAt":1,)"
               R"("updatedAt":2},"viewport":{"x":60.0,"y":60.0,"zoom":0.9},"generatorCards":[],"batches":[],)"
               R"("resultCards":[],"imageCards":[]})");
@@ -390,10 +390,10 @@ TEST(CanvasRecordsTest, SnapshotWritesEmptyListsAndNestedRecords) {
     snap.generator_cards = {sample_generator_card(), sample_generator_card()};
     snap.generator_cards[1].id = "gen_2";
     snap.result_cards = {sample_result_card()};
-    const auto j = snap.to_json();
+    const auto j = OrderedJson::parse(to_json_text(snap));
     ASSERT_EQ(j["generatorCards"].size(), 2u);
     EXPECT_EQ(j["generatorCards"][1]["id"], "gen_2");
-    EXPECT_EQ(json_dump(j["resultCards"][0]), json_dump(sample_result_card().to_json()));
+    EXPECT_EQ(json_dump(j["resultCards"][0]), to_json_text(sample_result_card()));
     EXPECT_EQ(json_dump(j["batches"]), "[]");
 }
 
@@ -401,20 +401,20 @@ TEST(CanvasRecordsTest, SnapshotWritesEmptyListsAndNestedRecords) {
 
 TEST(LibraryRecordsTest, WritesEveryKeyInOrder) {
     PersonaPhoto persona{"per_1", "我", "/root/personas/me.jpg", true, 5};
-    EXPECT_EQ(json_dump(persona.to_json()),
+    EXPECT_EQ(to_json_text(persona),
               R"({"id":"per_1","label":"我","localFilePath":"/root/personas/me.jpg","isDefault":true,"createdAt":5})");
 
     HistoryCover cover{"hist_1", "proj_1", "项目 \"A\"", "viral_cover_recreate_v1", "9:16", "4K", "标题",
                        "/root/covers/h.png", std::nullopt, 7};
-    EXPECT_EQ(json_dump(cover.to_json()),
+    EXPECT_EQ(to_json_text(cover),
               R"({"id":"hist_1","projectIdSnapshot":"proj_1","projectNameSnapshot":"项目 \"A\"",)"
               R"("workflowId":"viral_cover_recreate_v1","aspectRatio":"9:16","qualityTier":"4K",)"
               R"("titleSnapshot":"标题","localFilePath":"/root/covers/h.png","exportWarning":null,"createdAt":7})");
     cover.export_warning = "导出失败";
-    EXPECT_NE(json_dump(cover.to_json()).find(R"("exportWarning":"导出失败","createdAt":7})"), std::string::npos);
+    EXPECT_NE(to_json_text(cover).find(R"("exportWarning":"导出失败","createdAt":7})"), std::string::npos);
 
     TemplateGroup group{"grp_default", "默认", -1, true, 0, 3};
-    EXPECT_EQ(json_dump(group.to_json()),
+    EXPECT_EQ(to_json_text(group),
               R"({"id":"grp_default","name":"默认","sortOrder":-1,"isDefault":true,"templateCount":0,"createdAt":3})");
 
     CoverTemplateRecord tpl;
@@ -424,22 +424,22 @@ TEST(LibraryRecordsTest, WritesEveryKeyInOrder) {
     tpl.local_asset_path = "/builtin/templates/t.png";
     tpl.created_at = 1;
     tpl.updated_at = 2;
-    EXPECT_EQ(json_dump(tpl.to_json()),
+    EXPECT_EQ(to_json_text(tpl),
               R"({"id":"tpl_custom_1","groupId":"grp_default","title":"模板",)"
               R"("localAssetPath":"/builtin/templates/t.png","nativeAspectRatio":"3:4",)"
               R"("recommendedWorkflowId":"viral_cover_recreate_v1","exampleMainTitle":"","exampleSubTitle":"",)"
               R"("defaultPopFx":"keep_original","isBuiltin":false,"createdAt":1,"updatedAt":2})");
 
-    EXPECT_EQ(json_dump(TemplateLibrarySnapshot{}.to_json()), R"({"groups":[],"templates":[]})");
+    EXPECT_EQ(to_json_text(TemplateLibrarySnapshot{}), R"({"groups":[],"templates":[]})");
     const TemplateLibrarySnapshot library{{group}, {}};
-    EXPECT_EQ(json_dump(library.to_json()), R"({"groups":[)" + json_dump(group.to_json()) + R"(],"templates":[]})");
+    EXPECT_EQ(to_json_text(library), R"({"groups":[)" + to_json_text(group) + R"(],"templates":[]})");
 
     ProductLogoRecord logo{"logo_custom_1", "Logo", {}, "/root/logos/l.png", false, 1, 2};
-    EXPECT_EQ(json_dump(logo.to_json()),
+    EXPECT_EQ(to_json_text(logo),
               R"({"id":"logo_custom_1","name":"Logo","keywords":[],"localAssetPath":"/root/logos/l.png",)"
               R"("isBuiltin":false,"createdAt":1,"updatedAt":2})");
     logo.keywords = {"剪映", "capcut"};
-    EXPECT_NE(json_dump(logo.to_json()).find(R"("keywords":["剪映","capcut"])"), std::string::npos);
+    EXPECT_NE(to_json_text(logo).find(R"("keywords":["剪映","capcut"])"), std::string::npos);
 }
 
 TEST(LibraryRecordsTest, StoredKeywordsFallBackToEmpty) {

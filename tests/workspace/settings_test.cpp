@@ -19,7 +19,7 @@ TEST_F(SettingsTest, NewRowHoldsTheDefaults) {
     const auto s = store->get_settings();
     ASSERT_TRUE(s);
     EXPECT_EQ(*s, AppSettings{});
-    EXPECT_EQ(json_dump(s->to_json()),
+    EXPECT_EQ(to_json_text(*s),
               R"({"theme":"light","proxyMode":"system","manualProxyUrl":"http://127.0.0.1:7890",)"
               R"("autoExportEnabled":false,"autoExportDir":"","preferredRatios":["3:4"],"hasCustomizedRatios":false})");
 }
@@ -106,16 +106,16 @@ TEST(AppSettingsJson, ReadsTheCommandArgument) {
         R"({"theme":"dark","proxyMode":"direct","manualProxyUrl":"","autoExportEnabled":true,)"
         R"("autoExportDir":"/x","preferredRatios":["16:9"],"extra":1})");
     ASSERT_TRUE(object);
-    const auto read = AppSettings::from_json(*object);
+    const auto read = read_record<AppSettings>(*object);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->proxy_mode, ProxyMode::Direct);
     EXPECT_FALSE(read->has_customized_ratios);
 
-    const auto array = AppSettings::from_json(
+    const auto array = read_record<AppSettings>(
         Json::parse(R"(["light","manual","http://p:1",false,"",["3:4"],true])"));
     ASSERT_TRUE(array);
     EXPECT_TRUE(array->has_customized_ratios);
-    EXPECT_TRUE(AppSettings::from_json(Json::parse(R"(["light","system","",false,"",[]])")));
+    EXPECT_TRUE(read_record<AppSettings>(Json::parse(R"(["light","system","",false,"",[]])")));
 }
 
 TEST(AppSettingsJson, RefusesBadArguments) {
@@ -130,7 +130,7 @@ TEST(AppSettingsJson, RefusesBadArguments) {
         {R"("light")", R"(invalid type: string "light", expected struct AppSettings)"},
     };
     for (const auto& [text, error] : cases) {
-        const auto read = AppSettings::from_json(Json::parse(text));
+        const auto read = read_record<AppSettings>(Json::parse(text));
         ASSERT_FALSE(read) << text;
         EXPECT_EQ(read.error(), error) << text;
     }

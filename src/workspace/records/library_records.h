@@ -1,11 +1,12 @@
 #pragma once
 
-#include "util/json.h"
+#include "util/record_fields.h"
 #include "workspace/vocabulary.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumacrest {
@@ -16,9 +17,21 @@ struct PersonaPhoto {
     std::string local_file_path;
     bool is_default = false;
     std::int64_t created_at = 0;
-
-    OrderedJson to_json() const;
     bool operator==(const PersonaPhoto&) const = default;
+};
+
+// Read from `personas`.
+template <>
+struct RecordFields<PersonaPhoto> {
+    using R = PersonaPhoto;
+    static constexpr std::string_view name = "PersonaPhoto";
+    static constexpr std::tuple fields{
+        field("id", &R::id, "id"),
+        field("label", &R::label, "label"),
+        field("localFilePath", &R::local_file_path, "local_file_path"),
+        field("isDefault", &R::is_default, "is_default"),
+        field("createdAt", &R::created_at, "created_at"),
+    };
 };
 
 struct HistoryCover {
@@ -32,9 +45,25 @@ struct HistoryCover {
     std::string local_file_path;
     std::optional<std::string> export_warning;
     std::int64_t created_at = 0;
-
-    OrderedJson to_json() const;
     bool operator==(const HistoryCover&) const = default;
+};
+
+template <>
+struct RecordFields<HistoryCover> {
+    using R = HistoryCover;
+    static constexpr std::string_view name = "HistoryCover";
+    static constexpr std::tuple fields{
+        field("id", &R::id),
+        field("projectIdSnapshot", &R::project_id_snapshot),
+        field("projectNameSnapshot", &R::project_name_snapshot),
+        field("workflowId", &R::workflow_id),
+        field("aspectRatio", &R::aspect_ratio),
+        field("qualityTier", &R::quality_tier),
+        field("titleSnapshot", &R::title_snapshot),
+        field("localFilePath", &R::local_file_path),
+        field("exportWarning", &R::export_warning),
+        field("createdAt", &R::created_at),
+    };
 };
 
 struct TemplateGroup {
@@ -44,9 +73,21 @@ struct TemplateGroup {
     bool is_default = false;
     std::uint64_t template_count = 0;
     std::int64_t created_at = 0;
-
-    OrderedJson to_json() const;
     bool operator==(const TemplateGroup&) const = default;
+};
+
+template <>
+struct RecordFields<TemplateGroup> {
+    using R = TemplateGroup;
+    static constexpr std::string_view name = "TemplateGroup";
+    static constexpr std::tuple fields{
+        field("id", &R::id),
+        field("name", &R::name),
+        field("sortOrder", &R::sort_order),
+        field("isDefault", &R::is_default),
+        field("templateCount", &R::template_count),
+        field("createdAt", &R::created_at),
+    };
 };
 
 struct CoverTemplateRecord {
@@ -62,17 +103,43 @@ struct CoverTemplateRecord {
     bool is_builtin = false;
     std::int64_t created_at = 0;
     std::int64_t updated_at = 0;
-
-    OrderedJson to_json() const;
     bool operator==(const CoverTemplateRecord&) const = default;
+};
+
+template <>
+struct RecordFields<CoverTemplateRecord> {
+    using R = CoverTemplateRecord;
+    static constexpr std::string_view name = "CoverTemplateRecord";
+    static constexpr std::tuple fields{
+        field("id", &R::id),
+        field("groupId", &R::group_id),
+        field("title", &R::title),
+        field("localAssetPath", &R::local_asset_path),
+        field("nativeAspectRatio", &R::native_aspect_ratio),
+        field("recommendedWorkflowId", &R::recommended_workflow_id),
+        field("exampleMainTitle", &R::example_main_title),
+        field("exampleSubTitle", &R::example_sub_title),
+        field("defaultPopFx", &R::default_pop_fx),
+        field("isBuiltin", &R::is_builtin),
+        field("createdAt", &R::created_at),
+        field("updatedAt", &R::updated_at),
+    };
 };
 
 struct TemplateLibrarySnapshot {
     std::vector<TemplateGroup> groups;
     std::vector<CoverTemplateRecord> templates;
-
-    OrderedJson to_json() const;
     bool operator==(const TemplateLibrarySnapshot&) const = default;
+};
+
+template <>
+struct RecordFields<TemplateLibrarySnapshot> {
+    using R = TemplateLibrarySnapshot;
+    static constexpr std::string_view name = "TemplateLibrarySnapshot";
+    static constexpr std::tuple fields{
+        field("groups", &R::groups),
+        field("templates", &R::templates),
+    };
 };
 
 struct ProductLogoRecord {
@@ -84,10 +151,24 @@ struct ProductLogoRecord {
     std::int64_t created_at = 0;
     std::int64_t updated_at = 0;
 
-    OrderedJson to_json() const;
     // Stored keywords that are not a JSON array of texts give an empty list.
     static std::vector<std::string> keywords_from_stored(std::string_view text);
     bool operator==(const ProductLogoRecord&) const = default;
+};
+
+template <>
+struct RecordFields<ProductLogoRecord> {
+    using R = ProductLogoRecord;
+    static constexpr std::string_view name = "ProductLogoRecord";
+    static constexpr std::tuple fields{
+        field("id", &R::id),
+        field("name", &R::name),
+        field("keywords", &R::keywords),
+        field("localAssetPath", &R::local_asset_path),
+        field("isBuiltin", &R::is_builtin),
+        field("createdAt", &R::created_at),
+        field("updatedAt", &R::updated_at),
+    };
 };
 
 }  // namespace lumacrest
