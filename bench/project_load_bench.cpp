@@ -1,7 +1,8 @@
 // Loading a large project (2,000 generator cards with one batch each, 8,000 result cards, 1,000
-// image cards) through the store, against the sqlite3 command-line tool printing the same five
-// queries as JSON from the same file.
+// image cards) through the store, alone and with its JSON text, against the sqlite3 command-line
+// tool printing the same five queries as JSON from the same file.
 #include "support/temp_dir.h"
+#include "workspace/row_cursor.h"
 #include "workspace/workspace_store.h"
 
 #include <benchmark/benchmark.h>
@@ -90,25 +91,18 @@ void fill_project(WorkspaceStore& store, const std::string& project) {
 }
 
 // The five queries of a project load, for the command-line tool.
+// The same five queries the store runs, with the same column lists.
 std::string cli_script(const std::string& project) {
-    const std::string counts =
-        "(SELECT COUNT(*) FROM generator_cards g WHERE g.project_id = p.id), "
-        "(SELECT COUNT(*) FROM result_cards r WHERE r.project_id = p.id)";
     return ".parameter set @p '" + project + "'\n"
-           "SELECT p.id, p.name, p.viewport_json, p.created_at, p.updated_at, " + counts +
-           " FROM projects p WHERE p.id = @p;\n"
-           "SELECT id, project_id, workflow_id, source_result_card_id, pos_x, pos_y, params_json, created_at, "
-           "updated_at FROM generator_cards WHERE project_id = @p ORDER BY created_at ASC;\n"
-           "SELECT id, project_id, generator_card_id, workflow_id, requires_persona, batch_index, quality_tier, "
-           "bound_model, resolution, prompt_snapshot, params_snapshot_json, created_at FROM generation_batches "
-           "WHERE project_id = @p ORDER BY batch_index ASC;\n"
-           "SELECT r.id, r.job_id, r.project_id, r.batch_id, COALESCE(b.batch_index, 1), r.generator_card_id, "
-           "r.aspect_ratio, r.title_snapshot, r.pos_x, r.pos_y, r.attempt_seq, r.revision, r.status, r.task_id, "
-           "r.history_cover_id, r.local_file_path, r.export_warning, r.error_code, r.error_message, r.created_at, "
-           "r.updated_at FROM result_cards r LEFT JOIN generation_batches b ON b.id = r.batch_id "
-           "WHERE r.project_id = @p ORDER BY r.created_at ASC;\n"
-           "SELECT id, project_id, title, aspect_ratio, natural_width, natural_height, local_file_path, pos_x, pos_y, "
-           "created_at, updated_at FROM canvas_image_cards WHERE project_id = @p ORDER BY created_at ASC;\n";
+           "SELECT " + select_columns<CanvasProjectSummary>() + ", p.viewport_json FROM projects p WHERE p.id = @p;\n"
+           "SELECT " + select_columns<GeneratorCard>() +
+           " FROM generator_cards WHERE project_id = @p ORDER BY created_at ASC;\n"
+           "SELECT " + select_columns<GenerationBatch>() +
+           " FROM generation_batches WHERE project_id = @p ORDER BY batch_index ASC;\n"
+           "SELECT " + select_columns<ResultCard>() + " FROM " + std::string(kResultCardSource) +
+           " WHERE r.project_id = @p ORDER BY r.created_at ASC;\n"
+           "SELECT " + select_columns<CanvasImageCard>() +
+           " FROM canvas_image_cards WHERE project_id = @p ORDER BY created_at ASC;\n";
 }
 
 struct LargeProject {
@@ -153,6 +147,24 @@ void BM_LoadProject(benchmark::State& state) {
     state.counters["cards"] = static_cast<double>(cards);
 }
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the page receives: the snapshot as JSON text.
+void BM_LoadProjectAsJson(benchmark::State& state) {
+    auto& fixture = large_project();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto snapshot = fixture.store->load_project(fixture.project);
+        if (!snapshot) {
+            state.SkipWithError(snapshot.error().to_string().c_str());
+            return;
+        }
+        const std::string text = to_json_text(*snapshot);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LoadProjectAsJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The tool's own start, query and JSON printing, read to the end through a pipe.
 void BM_SqliteCliJson(benchmark::State& state) {

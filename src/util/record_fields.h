@@ -241,6 +241,14 @@ struct DefaultCodec<Record> {
 template <DescribedRecord Record>
 struct DefaultCodec<std::vector<Record>> {
     static void write(JsonWriter& out, const std::vector<Record>& v) { write_records(out, v); }
+    // One bad element fails the whole list.
+    static JsonResult<std::vector<Record>> from_json(const Json& v) {
+        if (!v.is_array()) return json_fail(invalid_type(v, "a sequence"));
+        std::vector<Record> out;
+        out.reserve(v.size());
+        for (const auto& element : v) out.push_back(TRY(read_record<Record>(element)));
+        return out;
+    }
 };
 
 }  // namespace lumacrest

@@ -18,11 +18,11 @@ namespace lumacrest {
 struct NewGeneratorCard {
     std::string project_id;
     std::string workflow_id;
-    std::optional<double> x;
-    std::optional<double> y;
-    GeneratorCardParams params;
+    std::optional<double> x = std::nullopt;
+    std::optional<double> y = std::nullopt;
+    GeneratorCardParams params = {};
     // The result or image card it was derived from.
-    std::optional<std::string> source_card_id;
+    std::optional<std::string> source_card_id = std::nullopt;
 };
 
 // Oldest first.

@@ -283,7 +283,7 @@ TEST_F(SaveLayout, NonFiniteValuesAreRefusedBeforeWriting) {
     EXPECT_EQ(query_int(*store, "SELECT updated_at FROM projects WHERE id = ?1", project), 0);
 }
 
-// ---- Auto-arrange ---------------------------------------------------------------------------
+// ---- Auto-arrange through the store (the layout rule itself: auto_arrange_test.cpp) -----------
 
 using AutoArrange = CanvasRowsTest;
 
@@ -313,46 +313,6 @@ TEST_F(AutoArrange, GeneratorWithOneBatchAndTheNextBlock) {
     EXPECT_EQ(arranged.viewport, CanvasViewport{});
 }
 
-TEST_F(AutoArrange, BatchesAreRowsInBatchIndexOrder) {
-    add_generator("gen_a", kViral, 1);
-    add_batch("batch_2", "gen_a", 2);
-    add_batch("batch_1", "gen_a", 1);
-    // The later batch's cards load first: rows still follow the batch index.
-    add_result("res_2a", "gen_a", "batch_2", "4:3", 1);
-    add_result("res_1a", "gen_a", "batch_1", "3:4", 2);
-    add_result("res_2b", "gen_a", "batch_2", "4:3", 3);
-    const auto arranged = arrange();
-    EXPECT_THAT(positions_of(arranged),
-                ElementsAre(Pair("gen_a", Pair(80, 80)), Pair("res_1a", Pair(556, 80)),
-                            Pair("res_2a", Pair(556, 644)), Pair("res_2b", Pair(868, 644))));
-}
-
-TEST_F(AutoArrange, FreeImageCardsFillRowsOfFour) {
-    add_image("img_1", 1);
-    add_image("img_2", 2);
-    add_generator("gen_a", "other", 3);
-    auto arranged = arrange();
-    EXPECT_THAT(positions_of(arranged), ElementsAre(Pair("gen_a", Pair(80, 668)), Pair("img_1", Pair(80, 80)),
-                                                    Pair("img_2", Pair(392, 80))));
-
-    for (int i = 3; i <= 5; ++i) add_image("img_" + std::to_string(i), i + 10, 1080, 1440);
-    arranged = arrange();
-    const auto placed = positions_of(arranged);
-    EXPECT_THAT(placed.at("img_4"), Pair(1016, 80));
-    EXPECT_THAT(placed.at("img_5"), Pair(80, 668));
-    EXPECT_NEAR(placed.at("gen_a").second, 668 + 494.67 + 72, 0.005);
-}
-
-TEST_F(AutoArrange, GeneratorBesideItsSourceImageCard) {
-    add_image("img_src", 1, 1080, 1440);
-    add_generator("gen_a", kViral, 2, "img_src");
-    add_batch("batch_a", "gen_a", 1);
-    add_result("res_a", "gen_a", "batch_a", "3:4", 3);
-    const auto arranged = arrange();
-    EXPECT_THAT(positions_of(arranged), ElementsAre(Pair("gen_a", Pair(444, 80)), Pair("img_src", Pair(80, 80)),
-                                                    Pair("res_a", Pair(920, 80))));
-}
-
 TEST_F(AutoArrange, GeneratorFromResultCardUsesStoredBatchPositions) {
     add_generator("gen_a", kViral, 1);
     add_batch("batch_a", "gen_a", 1);
@@ -366,60 +326,6 @@ TEST_F(AutoArrange, GeneratorFromResultCardUsesStoredBatchPositions) {
     // The second run reads the places the first one wrote.
     arranged = arrange();
     EXPECT_THAT(positions_of(arranged).at("gen_b"), Pair(1232, 862));
-    expect_no_overlap(arranged);
-}
-
-// A generator derived from a linked image card sits beside it; a tall block reaches down into
-// the rows of free image cards and is moved below them.
-TEST_F(AutoArrange, DerivedBlockOverFreeImageRowIsMovedDown) {
-    add_image("img_src", 1);
-    for (int i = 1; i <= 4; ++i) add_image("img_free" + std::to_string(i), i + 1);
-    add_generator("gen_a", kViral, 10, "img_src");
-    add_batch("batch_a", "gen_a", 1);
-    add_result("res_a", "gen_a", "batch_a", "3:4", 11);
-    const auto arranged = arrange();
-    const auto placed = positions_of(arranged);
-    EXPECT_THAT(placed.at("img_src"), Pair(80, 80));
-    EXPECT_THAT(placed.at("img_free2"), Pair(392, 668));
-    // Beside the source it would be (444, 80), on top of img_free2 at (392, 668).
-    EXPECT_THAT(placed.at("gen_a"), Pair(444, 1232));
-    EXPECT_THAT(placed.at("res_a"), Pair(920, 1232));
-    expect_no_overlap(arranged);
-}
-
-TEST_F(AutoArrange, DerivedBlocksOfNeighbouringLinkedImagesDoNotStack) {
-    add_image("img_1", 1);
-    add_image("img_2", 2);
-    add_generator("gen_1", kViral, 3, "img_1");
-    add_generator("gen_2", kViral, 4, "img_2");
-    add_generator("gen_3", "other", 5);
-    const auto arranged = arrange();
-    const auto placed = positions_of(arranged);
-    EXPECT_THAT(placed.at("img_2"), Pair(80, 668));
-    EXPECT_THAT(placed.at("gen_1"), Pair(444, 80));
-    EXPECT_THAT(placed.at("gen_2"), Pair(444, 860));  // beside img_2 it would reach into gen_1
-    EXPECT_THAT(placed.at("gen_3"), Pair(80, 860 + 710 + 72));
-    expect_no_overlap(arranged);
-}
-
-TEST_F(AutoArrange, TwoGeneratorsFromOneImageCardDoNotShareAPlace) {
-    add_image("img_src", 1);
-    add_generator("gen_1", "other", 2, "img_src");
-    add_generator("gen_2", "other", 3, "img_src");
-    const auto arranged = arrange();
-    const auto placed = positions_of(arranged);
-    EXPECT_THAT(placed.at("gen_1"), Pair(444, 80));
-    EXPECT_THAT(placed.at("gen_2"), Pair(444, 704));  // first step of 48 that clears 80 + 590 + 24
-    expect_no_overlap(arranged);
-}
-
-// Free image rows reaching further down than the nudge goes: the block takes the free band.
-TEST_F(AutoArrange, BlockTheNudgeCannotFreeGoesBelowEverything) {
-    add_image("img_src", 1);
-    for (int i = 0; i < 4 * 17; ++i) add_image("img_free" + std::to_string(i), i + 2);
-    add_generator("gen_a", kViral, 100, "img_src");
-    const auto arranged = arrange();
-    EXPECT_THAT(positions_of(arranged).at("gen_a"), Pair(444, 668 + 17 * 588));
     expect_no_overlap(arranged);
 }
 

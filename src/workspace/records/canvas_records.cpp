@@ -10,11 +10,7 @@ JsonResult<std::optional<CanvasViewport>> read_optional_viewport_argument(const 
 }
 
 JsonResult<std::vector<NodePositionPatch>> read_positions_argument(const Json& value) {
-    if (!value.is_array()) return json_fail(invalid_type(value, "a sequence"));
-    std::vector<NodePositionPatch> out;
-    out.reserve(value.size());
-    for (const auto& element : value) out.push_back(TRY(read_record<NodePositionPatch>(element)));
-    return out;
+    return DefaultCodec<std::vector<NodePositionPatch>>::from_json(value);
 }
 
 }  // namespace lumacrest
