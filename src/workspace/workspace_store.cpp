@@ -193,14 +193,19 @@ Result<std::vector<PersonaPhoto>> WorkspaceStore::list_personas() {
 Result<PersonaPhoto> WorkspaceStore::add_persona_from_path(const fs::path& path, std::optional<std::string> label,
                                                            bool make_default) {
     const Bytes bytes = TRY(read_picked_image_file(path));
-    return add_persona_from_bytes(label_for_picked(path, label), bytes, make_default);
+    return add_persona_image(label_for_picked(path, label), bytes, make_default);
+}
+
+Result<PersonaPhoto> WorkspaceStore::add_persona_from_bytes(std::string_view label,
+                                                            std::span<const std::uint8_t> bytes,
+                                                            bool make_default) {
+    return add_persona_image(label, bytes, make_default);
 }
 
 // Three steps, so the image is examined and written without the lock: a first look whether the
 // library has room, the file, then the row (which counts again).
-Result<PersonaPhoto> WorkspaceStore::add_persona_from_bytes(std::string_view label,
-                                                            std::span<const std::uint8_t> bytes,
-                                                            bool make_default) {
+Result<PersonaPhoto> WorkspaceStore::add_persona_image(std::string_view label, std::span<const std::uint8_t> bytes,
+                                                       bool make_default) {
     {
         auto guard = TRY(lock_conn());
         TRY(check_persona_room(guard.conn()));

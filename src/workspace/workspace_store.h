@@ -102,6 +102,8 @@ public:
 
 private:
     WorkspaceStore(std::filesystem::path data_root, DataRootLock lock, db::Connection conn);
+    Result<PersonaPhoto> add_persona_image(std::string_view label, std::span<const std::uint8_t> bytes,
+                                           bool make_default);
 
     std::filesystem::path m_data_root;
     DataRootLock m_root_lock;
