@@ -23,6 +23,13 @@ void PrintTo(const Result<T>& result, std::ostream* out) {
     }
 }
 
+// The same for a JSON reader's result, whose error is the detail text.
+template <typename T>
+void PrintTo(const std::expected<T, std::string>& result, std::ostream* out) {
+    if (!result) *out << "error \"" << result.error() << "\"";
+    else *out << "ok " << ::testing::PrintToString(*result);
+}
+
 }  // namespace lumacrest
 
 // Asserts that a Result holds a value, naming the expression and the error when it does not.

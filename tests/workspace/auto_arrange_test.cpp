@@ -1,6 +1,8 @@
 // The layout rule on snapshots built in memory: no database, so every worked example states its
 // cards in load order exactly.
 #include "workspace/auto_arrange.h"
+
+#include "support/assertions.h"
 #include "workspace/placement.h"
 #include "workspace/vocabulary.h"
 

@@ -154,9 +154,9 @@ TEST_F(GeneratorCards, NonFiniteCoordinatesAreRefused) {
     const std::vector<std::pair<std::optional<double>, std::optional<double>>> cases{
         {kNaN, 80.0}, {80.0, kInf}, {-kInf, -kInf}, {kNaN, std::nullopt}, {std::nullopt, kInf}};
     for (const auto& [x, y] : cases) {
-        const auto card = store->create_generator_card({project, std::string(kOther), x, y, {}, std::nullopt});
-        ASSERT_FALSE(card.has_value());
-        EXPECT_EQ(card.error(), StudioError::validation("卡片坐标必须是有效数字"));
+        SCOPED_TRACE(::testing::Message() << "x " << x.value_or(0) << ", y " << y.value_or(0));
+        EXPECT_EQ(store->create_generator_card({project, std::string(kOther), x, y, {}, std::nullopt}),
+                  Result<GeneratorCard>(fail(StudioError::validation("卡片坐标必须是有效数字"))));
     }
     EXPECT_EQ(card_count(), 0);
 }

@@ -274,10 +274,10 @@ TEST_F(SaveLayout, NonFiniteValuesAreRefusedBeforeWriting) {
         {CanvasViewport{0, 0, kInf}, {{"gen_a", "generator", 1, 1}}, bad_view},
         {CanvasViewport{kNaN, 0, 1}, {}, bad_view},
     };
-    for (const auto& c : cases) {
-        const auto saved = store->save_canvas_layout(project, c.viewport, c.patches);
-        ASSERT_FALSE(saved.has_value());
-        EXPECT_EQ(saved.error(), c.expected);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const auto& c = cases[i];
+        EXPECT_EQ(store->save_canvas_layout(project, c.viewport, c.patches), Result<void>(fail(c.expected)));
     }
     EXPECT_EQ(query_int(*store, "SELECT CAST(pos_x AS INTEGER) FROM generator_cards WHERE id = ?1", "gen_a"), 5);
     EXPECT_EQ(query_int(*store, "SELECT updated_at FROM projects WHERE id = ?1", project), 0);

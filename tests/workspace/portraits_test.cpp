@@ -398,9 +398,7 @@ TEST_F(Portraits, PickedFileIsCheckedBeforeItIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto added = store->add_persona_from_path(c.path, std::nullopt, true);
-        ASSERT_FALSE(added.has_value());
-        EXPECT_EQ(added.error(), c.expected) << added.error().debug_string();
+        EXPECT_EQ(store->add_persona_from_path(c.path, std::nullopt, true), Result<PersonaPhoto>(fail(c.expected)));
     }
     EXPECT_EQ(persona_files(), 0u);
     EXPECT_TRUE(list().empty());
@@ -421,12 +419,9 @@ TEST_F(Portraits, ImageRefusedByTheGateWritesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto added = store->add_persona_from_bytes("x", c.bytes, true);
-        ASSERT_FALSE(added.has_value());
-        EXPECT_EQ(added.error(), StudioError::validation(c.message));
-        auto picked_add = store->add_persona_from_path(picked("refused.png", c.bytes), std::nullopt, true);
-        ASSERT_FALSE(picked_add.has_value());
-        EXPECT_EQ(picked_add.error(), StudioError::validation(c.message));
+        const Result<PersonaPhoto> refused = fail(StudioError::validation(c.message));
+        EXPECT_EQ(store->add_persona_from_bytes("x", c.bytes, true), refused);
+        EXPECT_EQ(store->add_persona_from_path(picked("refused.png", c.bytes), std::nullopt, true), refused);
     }
     EXPECT_EQ(persona_files(), 0u);
     EXPECT_TRUE(list().empty());

@@ -195,13 +195,10 @@ TEST_F(Projects, UnreadableViewportLoadsAsDefaultAndStaysStored) {
                                   {"[1,2,0.5]", {1, 2, 0.5}},
                                   {R"({"x":1,"y":2,"zoom":1,"extra":true})", {1, 2, 1}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
         run_sql(*store, "UPDATE projects SET viewport_json = ?1 WHERE id = ?2", c.stored, id);
-        EXPECT_EQ(load(id).viewport, c.expected) << c.stored;
-        auto guard = store->lock_conn();
-        auto stmt = db::Statement::prepare(guard->conn(), "SELECT viewport_json FROM projects WHERE id = ?1");
-        stmt->bind_all(id);
-        ASSERT_TRUE(*stmt->step());
-        EXPECT_EQ(stmt->column_text(0), c.stored);
+        EXPECT_EQ(load(id).viewport, c.expected);
+        EXPECT_EQ(query_text(*store, "SELECT viewport_json FROM projects WHERE id = ?1", id), c.stored);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "support/assertions.h"
 #include "workspace/records/canvas_records.h"
 #include "workspace/records/generator_card_params.h"
 #include "workspace/records/library_records.h"
@@ -77,16 +78,15 @@ TEST(GeneratorCardParamsTest, ReadsLenientlyAndRefusesWrongTypes) {
         {"null", {}, "invalid type: null, expected struct GeneratorCardParams"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         const auto p = read_record_text<GeneratorCardParams>(c.text);
         if (c.error) {
-            ASSERT_FALSE(p) << c.text;
-            EXPECT_EQ(p.error(), c.error) << c.text;
+            EXPECT_EQ(p, JsonResult<GeneratorCardParams>(json_fail(c.error)));
             continue;
         }
-        ASSERT_TRUE(p) << c.text << ": " << p.error();
         GeneratorCardParams expected;
         c.expected(expected);
-        EXPECT_EQ(*p, expected) << c.text;
+        EXPECT_EQ(p, JsonResult<GeneratorCardParams>(expected));
     }
 }
 
@@ -163,7 +163,8 @@ TEST(GeneratorCardParamsTest, TitleSnapshot) {
         p.title_mode = c.title_mode;
         p.main_title = c.main_title;
         p.ref_template_title = c.template_title;
-        EXPECT_EQ(compute_title_snapshot(p), c.expected) << c.title_mode << " / " << c.main_title;
+        SCOPED_TRACE(std::string(c.title_mode) + " / " + c.main_title);
+        EXPECT_EQ(compute_title_snapshot(p), c.expected);
     }
 }
 
@@ -194,15 +195,15 @@ TEST(CanvasViewportTest, ReadsStoredText) {
         {"", std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         const auto v = read_record_text<CanvasViewport>(c.text);
         if (c.expected) {
-            ASSERT_TRUE(v) << c.text << ": " << v.error();
-            EXPECT_EQ(*v, *c.expected) << c.text;
+            EXPECT_EQ(v, JsonResult<CanvasViewport>(*c.expected));
             continue;
         }
-        ASSERT_FALSE(v) << c.text;
-        if (c.error) {
-            EXPECT_EQ(v.error(), c.error) << c.text;
+        EXPECT_FALSE(v.has_value());
+        if (c.error && !v) {
+            EXPECT_EQ(v.error(), c.error);
         }
     }
 }
@@ -236,14 +237,13 @@ TEST(CanvasLayoutArgumentsTest, ViewportArgument) {
         {R"({"viewport":[1,2]})", std::nullopt, "invalid length 2, expected struct CanvasViewport with 3 elements"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
         const auto v = read_optional_viewport_argument(Json::parse(c.args));
         if (c.error) {
-            ASSERT_FALSE(v) << c.args;
-            EXPECT_EQ(v.error(), c.error) << c.args;
+            EXPECT_EQ(v, JsonResult<std::optional<CanvasViewport>>(json_fail(c.error)));
             continue;
         }
-        ASSERT_TRUE(v) << c.args << ": " << v.error();
-        EXPECT_EQ(*v, c.expected) << c.args;
+        EXPECT_EQ(v, JsonResult<std::optional<CanvasViewport>>(c.expected));
     }
 }
 
@@ -271,16 +271,13 @@ TEST(CanvasLayoutArgumentsTest, PositionsArgument) {
         {R"([1])", {}, "invalid type: integer `1`, expected struct NodePositionPatch"},
     };
     for (const auto& c : cases) {
-        const auto parsed = parse_strict_json(c.value);
-        ASSERT_TRUE(parsed) << c.value;
-        const auto patches = read_positions_argument(*parsed);
+        SCOPED_TRACE(c.value);
+        const auto patches = read_positions_argument(Json::parse(c.value));
         if (c.error) {
-            ASSERT_FALSE(patches) << c.value;
-            EXPECT_EQ(patches.error(), c.error) << c.value;
+            EXPECT_EQ(patches, JsonResult<std::vector<NodePositionPatch>>(json_fail(c.error)));
             continue;
         }
-        ASSERT_TRUE(patches) << c.value << ": " << patches.error();
-        EXPECT_EQ(*patches, c.expected) << c.value;
+        EXPECT_EQ(patches, JsonResult<std::vector<NodePositionPatch>>(c.expected));
     }
 }
 
