@@ -123,7 +123,7 @@ def check_folders(tree: Tree) -> list[str]:
     problems = []
     for child in sorted(tree.src.iterdir()):
         if child.is_dir() and child.name not in ALLOWED:
-            problems.append(f"{tree.rel(child)}: folder without a layering rule; add it to ALLOWED")
+            problems.append(f"{tree.rel(child)}: folder without a layering rule; give it one in ALLOWED of {Path(__file__).name}")
         elif child.is_file() and child.suffix in SOURCE_SUFFIXES:
             problems.append(f"{tree.rel(child)}: source outside every folder")
     return problems
@@ -238,10 +238,13 @@ def _list(folders: set[str]) -> str:
     return ", ".join(sorted(folders)) if folders else "no other folder"
 
 
-def check_tree(src: Path) -> list[str]:
-    tree = Tree(src)
+def run_checks(tree: Tree) -> list[str]:
     return (check_folders(tree) + check_edges(tree) + check_error_headers(tree) + check_pure_headers(tree)
             + check_links(tree))
+
+
+def check_tree(src: Path) -> list[str]:
+    return run_checks(Tree(src))
 
 
 def main(argv: list[str]) -> int:
@@ -257,7 +260,7 @@ def main(argv: list[str]) -> int:
         # A check that read nothing would pass anything.
         print(f"check_includes: no sources under {src}", file=sys.stderr)
         return 2
-    problems = check_tree(src)
+    problems = run_checks(tree)
     for problem in problems:
         print(problem)
     if problems:
