@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace lumacrest {
 namespace {
 
@@ -55,28 +53,28 @@ TEST(StrictJsonTest, OnlyWhiteSpaceMayFollow) {
 TEST(StrictJsonTest, FieldReadersNameWhatTheyGot) {
     struct Case {
         const char* name;
-        std::function<std::string()> read;
+        std::string got;
         const char* failure;
     };
     const Case cases[] = {
-        {"string from integer", [] { return failure_of(read_json_string(Json(3))); },
+        {"string from integer", failure_of(read_json_string(Json(3))),
          "invalid type: integer `3`, expected a string"},
-        {"string from null", [] { return failure_of(read_json_string(Json(nullptr))); },
+        {"string from null", failure_of(read_json_string(Json(nullptr))),
          "invalid type: null, expected a string"},
-        {"boolean from string", [] { return failure_of(read_json_bool(Json("yes"))); },
+        {"boolean from string", failure_of(read_json_bool(Json("yes"))),
          R"(invalid type: string "yes", expected a boolean)"},
-        {"string list with an integer", [] { return failure_of(read_json_string_list(Json::parse(R"(["a",1])"))); },
+        {"string list with an integer", failure_of(read_json_string_list(Json::parse(R"(["a",1])"))),
          "invalid type: integer `1`, expected a string"},
-        {"negative u32", [] { return failure_of(read_json_u32(Json(-1))); },
+        {"negative u32", failure_of(read_json_u32(Json(-1))),
          "invalid value: integer `-1`, expected u32"},
-        {"u32 past its range", [] { return failure_of(read_json_u32(Json(4294967296LL))); },
+        {"u32 past its range", failure_of(read_json_u32(Json(4294967296LL))),
          "invalid value: integer `4294967296`, expected u32"},
-        {"f64 from string", [] { return failure_of(read_json_f64(Json("1.5"))); },
+        {"f64 from string", failure_of(read_json_f64(Json("1.5"))),
          R"(invalid type: string "1.5", expected f64)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.read(), c.failure);
+        EXPECT_EQ(c.got, c.failure);
     }
 }
 
