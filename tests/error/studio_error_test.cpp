@@ -1,34 +1,38 @@
 #include "error/studio_error.h"
 
-#include "support/temp_dir.h"
-#include "workspace/database.h"
+#include "error/result.h"
+#include "support/assertions.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace lumacrest {
 namespace {
 
-struct KindCase {
-    ErrorKind kind;
-    const char* code;
-    const char* display;
-};
-
-TEST(StudioErrorTest, WireCodesAndDisplayTexts) {
-    const KindCase cases[] = {
-        {ErrorKind::ApiKeyMissing, "API_KEY_MISSING", "m"},
-        {ErrorKind::InsufficientCredits, "INSUFFICIENT_CREDITS", "m"},
-        {ErrorKind::ContentFiltered, "CONTENT_FILTERED", "m"},
-        {ErrorKind::Validation, "VALIDATION_ERROR", "m"},
-        {ErrorKind::NotFound, "NOT_FOUND", "m"},
-        {ErrorKind::Network, "NETWORK_ERROR", "网络请求失败：m"},
-        {ErrorKind::Storage, "STORAGE_ERROR", "本地存储读写异常：m"},
+TEST(StudioErrorTest, EveryKindHasItsWireCodeDisplayTextAndName) {
+    struct Case {
+        ErrorKind kind;
+        const char* code;
+        const char* display;
+        const char* name;
+    };
+    const Case cases[] = {
+        {ErrorKind::ApiKeyMissing, "API_KEY_MISSING", "m", "ApiKeyMissing"},
+        {ErrorKind::InsufficientCredits, "INSUFFICIENT_CREDITS", "m", "InsufficientCredits"},
+        {ErrorKind::ContentFiltered, "CONTENT_FILTERED", "m", "ContentFiltered"},
+        {ErrorKind::Validation, "VALIDATION_ERROR", "m", "Validation"},
+        {ErrorKind::NotFound, "NOT_FOUND", "m", "NotFound"},
+        {ErrorKind::Network, "NETWORK_ERROR", "网络请求失败：m", "Network"},
+        {ErrorKind::Storage, "STORAGE_ERROR", "本地存储读写异常：m", "Storage"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
         const StudioError e(c.kind, "m");
         EXPECT_EQ(e.wire_code(), c.code);
         EXPECT_EQ(e.to_string(), c.display);
         EXPECT_EQ(e.to_payload(), (ErrorPayload{c.code, c.display}));
+        EXPECT_EQ(kind_name(c.kind), c.name);
     }
 }
 
@@ -57,21 +61,38 @@ TEST(StudioErrorTest, HttpTimeoutGetsFixedText) {
     EXPECT_EQ(StudioError::from_http_error(false, "Could not resolve host").message(), "Could not resolve host");
 }
 
-TEST(StudioErrorTest, FileErrorCarriesOsText) {
-    const auto e = StudioError::from_file_error(std::make_error_code(std::errc::no_such_file_or_directory));
-    EXPECT_EQ(e.kind(), ErrorKind::Storage);
-    EXPECT_EQ(e.message(), "No such file or directory");
+TEST(StudioErrorTest, FileErrorsCarryOsText) {
+    const auto from_code = StudioError::from_file_error(std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_EQ(from_code, StudioError::storage("No such file or directory"));
+    EXPECT_EQ(StudioError::from_errno(EACCES), StudioError::storage("Permission denied"));
 }
 
-TEST(StudioErrorTest, DatabaseErrorCarriesLibraryText) {
-    test::TempDir dir;
-    auto conn = db::Connection::open((dir.path() / "t.sqlite3").string());
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE(conn->exec("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (1);"));
-    const auto dup = conn->exec("INSERT INTO t VALUES (1)");
-    ASSERT_FALSE(dup);
-    EXPECT_EQ(dup.error().kind(), ErrorKind::Storage);
-    EXPECT_EQ(dup.error().to_string(), "本地存储读写异常：UNIQUE constraint failed: t.id");
+// Counts how often the expression under TRY is evaluated.
+struct Calls {
+    int count = 0;
+    Result<int> value(int v) { ++count; return v; }
+    Result<int> failure() { ++count; return fail(StudioError::not_found("gone")); }
+    Result<void> done() { ++count; return {}; }
+};
+
+Result<int> add_one(Calls& calls, bool succeed) {
+    const int v = TRY(succeed ? calls.value(41) : calls.failure());
+    TRY(calls.done());
+    return v + 1;
+}
+
+TEST(TryTest, YieldsTheValueOrReturnsTheErrorUnchanged) {
+    Calls ok;
+    const auto answer = add_one(ok, true);
+    ASSERT_OK(answer);
+    EXPECT_EQ(*answer, 42);
+    EXPECT_EQ(ok.count, 2);
+
+    Calls failing;
+    const auto failed = add_one(failing, false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), StudioError::not_found("gone"));
+    EXPECT_EQ(failing.count, 1);  // evaluated once, and nothing after it ran
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/assertions.h"
+
 #include <filesystem>
 #include <string>
 

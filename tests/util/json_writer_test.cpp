@@ -81,6 +81,7 @@ TEST(JsonWriter, NumbersTakeTheLibraryForm) {
     const std::int64_t integers[] = {0, -1, 42, std::numeric_limits<std::int64_t>::min(),
                                      std::numeric_limits<std::int64_t>::max()};
     for (const auto i : integers) {
+        SCOPED_TRACE(i);
         std::string out;
         JsonWriter(out).value(i);
         EXPECT_EQ(out, library_dump(i));

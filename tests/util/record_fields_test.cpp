@@ -2,7 +2,7 @@
 // studio's records around it.
 #include "util/record_fields.h"
 
-#include "support/assertions.h"
+#include "support/json_results.h"
 
 namespace lumacrest {
 
@@ -100,19 +100,16 @@ TEST(RecordFields, AnswersTheFirstFailureInTableOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = read_record_text<Sample>(c.text);
-        ASSERT_FALSE(read.has_value());
-        EXPECT_EQ(read.error(), c.error);
+        EXPECT_EQ(failure_of(read_record_text<Sample>(c.text)), c.error);
     }
 }
 
 TEST(RecordFields, NestedRecordsAreReadWithTheirOwnRules) {
     const auto outer = read_record_text<Outer>(R"({"inner":{"name":"n","note":null}})");
-    ASSERT_TRUE(outer.has_value()) << outer.error();
+    ASSERT_READ_OK(outer);
     EXPECT_EQ(outer->inner, (Sample{"n", std::nullopt, 1.5, false, {"t"}}));
-    const auto failed = read_record_text<Outer>(R"({"inner":{"name":2}})");
-    ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), "invalid type: integer `2`, expected a string");
+    EXPECT_EQ(failure_of(read_record_text<Outer>(R"({"inner":{"name":2}})")),
+              "invalid type: integer `2`, expected a string");
 }
 
 }  // namespace
