@@ -102,13 +102,15 @@ JsonResult<double> read_json_f64(const Json& v) {
 }
 
 JsonResult<std::int64_t> read_json_i64(const Json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
+    // Unsigned first: the library counts an unsigned number as an integer too, and reading one
+    // past the signed range as signed would wrap it to a negative number.
     if (v.is_number_unsigned()) {
         const auto u = v.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return json_fail("invalid value: integer `" + v.dump() + "`, expected i64");
         return static_cast<std::int64_t>(u);
     }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
     return json_fail(invalid_type(v, "i64"));
 }
 

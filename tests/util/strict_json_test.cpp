@@ -78,9 +78,8 @@ TEST(StrictJsonTest, FieldReadersNameWhatTheyGot) {
     }
 }
 
-// Disabled until the i64 reader looks at unsigned numbers first: nlohmann's is_number_integer() is
-// true for unsigned numbers too, so 2^63 is read back as a negative value.
-TEST(StrictJsonTest, DISABLED_I64PastItsRangeIsRefused) {
+// The library counts an unsigned number as an integer too: 2^63 must not come back negative.
+TEST(StrictJsonTest, I64PastItsRangeIsRefused) {
     EXPECT_EQ(failure_of(read_json_i64(Json(9223372036854775808ULL))),
               "invalid value: integer `9223372036854775808`, expected i64");
     EXPECT_EQ(failure_of(read_json_i64(Json::parse("9223372036854775808"))),
