@@ -74,10 +74,6 @@ std::string invalid_type(const Json& value, std::string_view expected) {
 
 std::string missing_field(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
 
-OrderedJson optional_text_json(const std::optional<std::string>& text) {
-    return text ? OrderedJson(*text) : OrderedJson(nullptr);
-}
-
 JsonResult<std::string> read_json_string(const Json& v) {
     if (!v.is_string()) return json_fail(invalid_type(v, "a string"));
     return v.get<std::string>();
@@ -135,37 +131,6 @@ JsonResult<std::vector<std::string>> read_json_string_list(const Json& v) {
         out.push_back(element.get<std::string>());
     }
     return out;
-}
-
-namespace {
-
-std::string invalid_record_length(std::size_t size, std::string_view record_name, std::size_t field_count) {
-    return "invalid length " + std::to_string(size) + ", expected struct " + std::string(record_name) + " with " +
-           std::to_string(field_count) + " elements";
-}
-
-}  // namespace
-
-JsonResult<JsonRecord> JsonRecord::from(const Json& value, std::string_view record_name, std::size_t field_count) {
-    if (value.is_array()) {
-        if (value.size() > field_count) return json_fail(invalid_record_length(value.size(), record_name, field_count));
-        return JsonRecord(value);
-    }
-    if (value.is_object()) return JsonRecord(value);
-    return json_fail(invalid_type(value, "struct " + std::string(record_name)));
-}
-
-JsonResult<JsonRecord> JsonRecord::from_complete(const Json& value, std::string_view record_name,
-                                                 std::size_t field_count) {
-    if (value.is_array() && value.size() < field_count)
-        return json_fail(invalid_record_length(value.size(), record_name, field_count));
-    return from(value, record_name, field_count);
-}
-
-const Json* JsonRecord::get(std::size_t index, std::string_view key) const {
-    if (m_value->is_array()) return index < m_value->size() ? &(*m_value)[index] : nullptr;
-    const auto it = m_value->find(key);
-    return it == m_value->end() ? nullptr : &*it;
 }
 
 }  // namespace lumacrest

@@ -42,46 +42,4 @@ JsonResult<std::int64_t> read_json_i64(const Json& value);
 JsonResult<std::uint32_t> read_json_u32(const Json& value);
 JsonResult<std::vector<std::string>> read_json_string_list(const Json& value);
 
-// An optional text as a JSON string, or null when absent.
-OrderedJson optional_text_json(const std::optional<std::string>& text);
-
-// Compact JSON of a list of records, each with its own to_json().
-template <typename Record>
-OrderedJson records_to_json(const std::vector<Record>& records) {
-    OrderedJson list = OrderedJson::array();
-    for (const auto& r : records) list.push_back(r.to_json());
-    return list;
-}
-
-// A record given either as an object (fields by key; unknown keys skipped) or as an array
-// (fields by position).
-class JsonRecord {
-public:
-    static JsonResult<JsonRecord> from(const Json& value, std::string_view record_name, std::size_t field_count);
-    // The same, but an array must hold every field (for records whose fields are all required).
-    static JsonResult<JsonRecord> from_complete(const Json& value, std::string_view record_name,
-                                                std::size_t field_count);
-
-    // The field's value, or nullptr when it is absent.
-    const Json* get(std::size_t index, std::string_view key) const;
-
-    template <typename T, typename Reader>
-    JsonResult<T> required(std::size_t index, std::string_view key, Reader read) const {
-        const Json* v = get(index, key);
-        if (!v) return json_fail(missing_field(key));
-        return read(*v);
-    }
-
-    template <typename T, typename Reader>
-    JsonResult<T> optional(std::size_t index, std::string_view key, Reader read, T fallback) const {
-        const Json* v = get(index, key);
-        if (!v) return fallback;
-        return read(*v);
-    }
-
-private:
-    JsonRecord(const Json& value) : m_value(&value) {}
-    const Json* m_value;
-};
-
 }  // namespace lumacrest
