@@ -95,6 +95,24 @@ public:
     Result<std::vector<PersonaPhoto>> delete_persona(std::string_view persona_id);
     Result<std::vector<PersonaPhoto>> set_default_persona(std::string_view persona_id);
 
+    // Generation ledger: batches, jobs, result cards.
+
+    // Retry and resume claims, start-up reconciliation.
+
+    // Reference-upload cache.
+
+    // Card derivation.
+
+    // Template library.
+
+    // Product logos.
+
+    // Built-in library seeding.
+
+    // Canvas image cards and ad-hoc imports.
+
+    // History gallery.
+
     // The guard in front of every file read on the page's behalf: answers the canonical path of a
     // built-in file or of a file inside a managed folder.
     Result<std::filesystem::path> verify_managed_asset_path(std::string_view path_text,
