@@ -123,6 +123,11 @@ struct LegacyCard {
     std::optional<std::string> params_snapshot;
 };
 
+// Runs at every open over every card, so the check reads only the job id index and probes the
+// job ledger's key; the wide card rows, with their project and batch, are fetched only for the
+// cards it finds. The check sits in its own subquery so that the planner cannot fold it into a
+// scan of the card table. "IN (...) IS NOT TRUE" holds exactly where NOT EXISTS on the job id
+// would, NULLs included, but probes the key directly instead of running a subquery per card.
 constexpr std::string_view kSelectLegacyCards =
     "SELECT r.id, r.batch_id, r.project_id, r.aspect_ratio, r.title_snapshot, r.attempt_seq, r.status, "
     "r.task_id, r.history_cover_id, r.local_file_path, r.error_code, r.error_message, r.created_at, r.updated_at, "
@@ -131,7 +136,8 @@ constexpr std::string_view kSelectLegacyCards =
     "FROM result_cards r "
     "LEFT JOIN projects p ON p.id = r.project_id "
     "LEFT JOIN generation_batches b ON b.id = r.batch_id "
-    "WHERE r.job_id = '' OR NOT EXISTS (SELECT 1 FROM generation_jobs j WHERE j.id = r.job_id)";
+    "WHERE r.rowid IN (SELECT c.rowid FROM result_cards c WHERE c.job_id = '' "
+    "OR (c.job_id IN (SELECT j.id FROM generation_jobs j)) IS NOT TRUE)";
 
 Result<std::optional<std::int64_t>> optional_int64(const db::Statement& row, int column) {
     if (row.is_null(column)) return std::optional<std::int64_t>{};
@@ -270,9 +276,10 @@ Result<void> migrate_database(const db::Connection& conn) {
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Immediate));
     const std::int64_t stored_version = TRY(conn.query_int64("PRAGMA user_version"));
     TRY(add_missing_columns(conn));
-    // A current database gave every card of its day a job, and every card since is written
-    // together with its job: the scan of all result cards would find nothing on each open.
-    if (stored_version < kSchemaVersion) TRY(give_legacy_cards_jobs(conn));
+    TRY(conn.exec(kResultCardJobIndex));
+    // Whatever the version says: a card can lack its job in a file at the current version too
+    // (written by a build that lost the job, or edited by hand), and this is what repairs it.
+    TRY(give_legacy_cards_jobs(conn));
     TRY(raise_schema_version(conn, stored_version));
     return tx.commit();
 }
