@@ -643,8 +643,10 @@ TEST(MigrationAtCurrentVersion, CardScanReadsOnlyTheJobIdIndex) {
     {
         StatementLog log(*conn);
         ASSERT_OK(migrate_database(*conn));
-        for (const auto& text : log.texts())
-            if (text.starts_with("SELECT") && text.find("result_cards") != std::string::npos) card_reads.push_back(text);
+        for (const auto& text : log.texts()) {
+            if (text.starts_with("SELECT") && text.find("result_cards") != std::string::npos)
+                card_reads.push_back(text);
+        }
     }
     // Run although the file is at the current version and no card lacks its job.
     ASSERT_EQ(card_reads.size(), 1u);
