@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +57,52 @@ constexpr std::string_view kLowTierModel = "gpt-image-2-6/flare-image-to-image";
 constexpr std::string_view kOtherTierModel = kDefaultModelId;
 constexpr std::string_view kOtherTierResolution = kDefaultQualityTier;
 
-Result<bool> ensure(const db::Connection& conn, const ColumnStep& step) {
-    return ensure_column(conn, step.table, step.column, step.declaration);
+Result<void> add_column(const db::Connection& conn, std::string_view table, std::string_view column,
+                        std::string_view declaration) {
+    return conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
+                     std::string(declaration) + ";");
+}
+
+// The names table_info lists for a table; none for a table that does not exist.
+Result<std::vector<std::string>> column_names(const db::Connection& conn, std::string_view table) {
+    auto info = TRY(db::Statement::prepare(conn, "PRAGMA table_info(" + std::string(table) + ")"));
+    std::vector<std::string> names;
+    // Column 1 of the answer is `name`.
+    while (TRY(info.step())) names.push_back(info.column_text(1));
+    return names;
+}
+
+bool lists_column(const std::vector<std::string>& names, std::string_view column) {
+    return std::ranges::any_of(names,
+                               [&](const std::string& name) { return equals_ascii_case_insensitive(name, column); });
+}
+
+// The column names of each table the steps touch, read with one table_info per table instead of
+// one per step (six statements at every open, not thirteen), and noted again as this run adds
+// columns.
+class ColumnCatalog {
+public:
+    Result<bool> has(const db::Connection& conn, std::string_view table, std::string_view column) {
+        const std::string key = ascii_lowercase(table);
+        auto found = m_columns.find(key);
+        if (found == m_columns.end()) found = m_columns.emplace(key, TRY(column_names(conn, table))).first;
+        return lists_column(found->second, column);
+    }
+
+    void add(std::string_view table, std::string_view column) {
+        m_columns[ascii_lowercase(table)].emplace_back(column);
+    }
+
+private:
+    // Keyed by the folded table name, as table_info finds a table whatever its case.
+    std::map<std::string, std::vector<std::string>> m_columns;
+};
+
+Result<bool> ensure(const db::Connection& conn, ColumnCatalog& columns, const ColumnStep& step) {
+    if (TRY(columns.has(conn, step.table, step.column))) return false;
+    TRY(add_column(conn, step.table, step.column, step.declaration));
+    columns.add(step.table, step.column);
+    return true;
 }
 
 // Statement A: projects that already have cards must not get a starter card.
@@ -87,14 +132,15 @@ Result<void> derive_batch_model_columns(const db::Connection& conn, bool model_a
 }
 
 Result<void> add_missing_columns(const db::Connection& conn) {
-    TRY(ensure(conn, kSettingsRatiosFlag));
-    if (TRY(ensure(conn, kProjectSeededFlag))) TRY(mark_projects_with_cards_seeded(conn));
-    TRY(ensure(conn, kBatchWorkflow));
-    TRY(ensure(conn, kBatchRequiresPersona));
-    const bool model_added = TRY(ensure(conn, kBatchBoundModel));
-    const bool resolution_added = TRY(ensure(conn, kBatchResolution));
+    ColumnCatalog columns;
+    TRY(ensure(conn, columns, kSettingsRatiosFlag));
+    if (TRY(ensure(conn, columns, kProjectSeededFlag))) TRY(mark_projects_with_cards_seeded(conn));
+    TRY(ensure(conn, columns, kBatchWorkflow));
+    TRY(ensure(conn, columns, kBatchRequiresPersona));
+    const bool model_added = TRY(ensure(conn, columns, kBatchBoundModel));
+    const bool resolution_added = TRY(ensure(conn, columns, kBatchResolution));
     TRY(derive_batch_model_columns(conn, model_added, resolution_added));
-    for (const auto& step : kPlainTailSteps) TRY(ensure(conn, step));
+    for (const auto& step : kPlainTailSteps) TRY(ensure(conn, columns, step));
     return {};
 }
 
@@ -255,19 +301,13 @@ Result<void> raise_schema_version(const db::Connection& conn, std::int64_t store
 }  // namespace
 
 Result<bool> table_has_column(const db::Connection& conn, std::string_view table, std::string_view column) {
-    auto info = TRY(db::Statement::prepare(conn, "PRAGMA table_info(" + std::string(table) + ")"));
-    while (TRY(info.step())) {
-        // Column 1 of the answer is `name`.
-        if (equals_ascii_case_insensitive(info.column_text(1), column)) return true;
-    }
-    return false;
+    return lists_column(TRY(column_names(conn, table)), column);
 }
 
 Result<bool> ensure_column(const db::Connection& conn, std::string_view table, std::string_view column,
                            std::string_view declaration) {
     if (TRY(table_has_column(conn, table, column))) return false;
-    TRY(conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
-                       std::string(declaration) + ";"));
+    TRY(add_column(conn, table, column, declaration));
     return true;
 }
 

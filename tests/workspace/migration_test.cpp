@@ -146,6 +146,25 @@ TEST_F(Migration, OldestDatabaseGetsEveryColumnOfANewOne) {
               "''");
 }
 
+TEST_F(Migration, ColumnsStoredInAnotherCaseCountAsPresent) {
+    create(LegacyShape::without({}));
+    ASSERT_OK(insert_project(legacy, "proj_cards", "有卡片"));
+    ASSERT_OK(insert_generator_card(legacy, "gen_1", "proj_cards"));
+    ASSERT_OK(legacy.exec("ALTER TABLE projects RENAME COLUMN seeded_initial_card TO Seeded_Initial_Card;"
+                          "ALTER TABLE result_cards RENAME COLUMN job_id TO JOB_ID;"
+                          "ALTER TABLE history_covers RENAME COLUMN export_warning TO Export_Warning;"));
+    ASSERT_OK(legacy.exec(kSchemaBatch));
+    const std::string column_counts = "SELECT m.name, COUNT(*) FROM sqlite_master m, pragma_table_info(m.name) p "
+                                      "WHERE m.type = 'table' GROUP BY m.name";
+    const auto columns_before = lines(legacy, column_counts);
+
+    ASSERT_OK(migrate_database(legacy));
+
+    EXPECT_EQ(lines(legacy, column_counts), columns_before);
+    // Not added, so the fix-up of an added flag did not run either.
+    EXPECT_EQ(int_of(legacy, "SELECT Seeded_Initial_Card FROM projects WHERE id = 'proj_cards'"), 0);
+}
+
 struct SeededCase {
     const char* name;
     LegacyShape shape;
