@@ -316,10 +316,12 @@ Result<void> migrate_database(const db::Connection& conn) {
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Immediate));
     const std::int64_t stored_version = TRY(conn.query_int64("PRAGMA user_version"));
     TRY(add_missing_columns(conn));
-    TRY(conn.exec(kResultCardJobIndex));
     // Whatever the version says: a card can lack its job in a file at the current version too
     // (written by a build that lost the job, or edited by hand), and this is what repairs it.
     TRY(give_legacy_cards_jobs(conn));
+    // Built after the repair, in one pass, rather than updated card by card while an older file
+    // gets its links; every later open finds it in place for the check above.
+    TRY(conn.exec(kResultCardJobIndex));
     TRY(raise_schema_version(conn, stored_version));
     return tx.commit();
 }

@@ -658,6 +658,8 @@ TEST(MigrationAtCurrentVersion, CardScanReadsOnlyTheJobIdIndex) {
     TempDir dir;
     auto conn = create_current_file_with_linked_card(dir / "db.sqlite3");
     ASSERT_TRUE(conn) << conn.error().to_string();
+    // The first run builds the index; the second is every later open.
+    ASSERT_OK(migrate_database(*conn));
     std::vector<std::string> card_reads;
     {
         StatementLog log(*conn);
