@@ -129,10 +129,12 @@ Result<JobRows> migrated_job_rows(const std::filesystem::path& from, const std::
 }
 
 // The migrated reference with its jobs and card links taken out again: the same tables and
-// rows the plain writes start from, all columns already in place.
+// rows the plain writes start from, all columns already in place. The job id index goes too,
+// since the migration writes the links before it builds the index.
 Result<void> build_plain_template(const std::filesystem::path& reference, const std::filesystem::path& to) {
     auto conn = TRY(open_copy(reference, to));
-    return conn.exec("DELETE FROM generation_jobs; UPDATE result_cards SET job_id = '', title_snapshot = ''; VACUUM;");
+    return conn.exec("DELETE FROM generation_jobs; UPDATE result_cards SET job_id = '', title_snapshot = ''; "
+                     "DROP INDEX IF EXISTS idx_result_cards_job_id; VACUUM;");
 }
 
 void bind_cell(db::Statement& stmt, int index, const Cell& cell) {

@@ -1,6 +1,8 @@
 // Opening the store: a fresh data root, and a reopen of a large one set against a bare
-// SQLite open with the same pragmas on the same file. The steps in between (schema batch,
-// migration) are timed on their own so that a gap can be traced to one of them.
+// SQLite open with the same pragmas on the same file, alone and with the open's check for
+// result cards without a job as one plain query (the reopen's goal is at most 1.2 times the
+// latter). The steps in between (schema batch, migration) are timed on their own so that a gap
+// can be traced to one of them.
 
 #include "support/temp_dir.h"
 #include "workspace/database.h"
@@ -11,11 +13,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lumacrest {
 namespace {
@@ -28,6 +33,14 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Manual time in microseconds, with the fastest repetition beside the mean and median: on a
+// shared machine the minimum is the steadiest figure to set two variants against.
+void timed_in_microseconds(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
 }
 
 // Times `body` per iteration; the work `after` does (closing, removing files) is not counted.
@@ -124,6 +137,19 @@ sqlite3* plain_open(const std::string& file) {
     return db;
 }
 
+// Every result card whose job is missing, with its project and batch: the migration's check
+// written as one query. It reads the card table's job id index and the job ledger's key only.
+constexpr const char* kPlainLegacyCardScan =
+    "SELECT r.id, r.batch_id, r.project_id, r.aspect_ratio, r.title_snapshot, r.attempt_seq, r.status, "
+    "r.task_id, r.history_cover_id, r.local_file_path, r.error_code, r.error_message, r.created_at, r.updated_at, "
+    "p.name, b.workflow_id, b.requires_persona, b.quality_tier, b.bound_model, b.resolution, "
+    "b.params_snapshot_json "
+    "FROM result_cards r "
+    "LEFT JOIN projects p ON p.id = r.project_id "
+    "LEFT JOIN generation_batches b ON b.id = r.batch_id "
+    "WHERE r.rowid IN (SELECT c.rowid FROM result_cards c WHERE c.job_id = '' "
+    "OR (c.job_id IN (SELECT j.id FROM generation_jobs j)) IS NOT TRUE)";
+
 // The open's database steps on a connection of our own, up to the given one.
 enum class Upto { SchemaBatch, Migration };
 
@@ -135,6 +161,35 @@ Result<db::Connection> open_steps(const std::string& file, Upto upto) {
     TRY(conn.exec(kSchemaBatch));
     if (upto == Upto::Migration) TRY(migrate_database(conn));
     return conn;
+}
+
+// One reopen of the store, timed without the close that follows; nothing when it fails.
+std::optional<double> timed_store_reopen(const std::filesystem::path& root) {
+    const auto start = Clock::now();
+    const auto opened = WorkspaceStore::open(root);
+    const double seconds = seconds_since(start);
+    return opened ? std::optional<double>(seconds) : std::nullopt;
+}
+
+// One bare open with the plain scan, timed the same way.
+std::optional<double> timed_plain_open_and_scan(const std::string& file) {
+    const auto start = Clock::now();
+    sqlite3* db = plain_open(file);
+    const bool ok = db && sqlite3_exec(db, kPlainLegacyCardScan, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const double seconds = seconds_since(start);
+    sqlite3_close(db);
+    return ok ? std::optional<double>(seconds) : std::nullopt;
+}
+
+void run_each(benchmark::State& state, const std::function<std::optional<double>()>& timed_once) {
+    for (auto _ : state) {
+        const auto seconds = timed_once();
+        if (!seconds) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
 }
 
 void register_benchmarks(const std::filesystem::path& scratch, const std::filesystem::path& large_root) {
@@ -156,7 +211,7 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
                 store.reset();
                 std::filesystem::remove_all(root);
             });
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    })->Apply(timed_in_microseconds);
 
     benchmark::RegisterBenchmark("Reopen10k/PlainSqliteOpen", [large_file](benchmark::State& state) {
         sqlite3* db = nullptr;
@@ -166,7 +221,7 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
                 sqlite3_close(db);
                 db = nullptr;
             });
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    })->Apply(timed_in_microseconds);
 
     // The same, plus reading the schema once, which any first statement on a connection does.
     benchmark::RegisterBenchmark("Reopen10k/PlainSqliteOpenAndSchemaRead", [large_file](benchmark::State& state) {
@@ -182,7 +237,13 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
                 sqlite3_close(db);
                 db = nullptr;
             });
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    })->Apply(timed_in_microseconds);
+
+    // The bare open plus the check for result cards without a job, as one plain query: the work
+    // the store's reopen cannot do without.
+    benchmark::RegisterBenchmark("Reopen10k/PlainSqliteOpenAndLegacyCardScan", [large_file](benchmark::State& state) {
+        run_each(state, [&] { return timed_plain_open_and_scan(large_file); });
+    })->Apply(timed_in_microseconds);
 
     for (const auto& [name, upto] : {std::pair{"Reopen10k/UpToSchemaBatch", Upto::SchemaBatch},
                                      std::pair{"Reopen10k/UpToMigration", Upto::Migration}}) {
@@ -196,7 +257,7 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
                     return static_cast<bool>(opened);
                 },
                 [&] { conn = db::Connection(); });
-        })->UseManualTime()->Unit(benchmark::kMicrosecond);
+        })->Apply(timed_in_microseconds);
     }
 
     // The migration alone on an open connection of a current database: the part of a reopen
@@ -216,10 +277,54 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
                 break;
             }
         }
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    })->Apply(timed_in_microseconds);
 
     benchmark::RegisterBenchmark("Reopen10k/WorkspaceStoreOpen", [large_root](benchmark::State& state) {
+        run_each(state, [&] { return timed_store_reopen(large_root); });
+    })->Apply(timed_in_microseconds);
+
+    // The two figures of the goal taken back to back in every iteration, in turns of order, so
+    // that both meet the same load on a shared machine. The time is the store's; `ratio` is the
+    // median of the iterations' store-to-plain ratios.
+    benchmark::RegisterBenchmark("Reopen10k/StoreOpenOverPlainOpenAndScan", [large_root,
+                                                                             large_file](benchmark::State& state) {
+        std::vector<double> ratios;
+        double plain_total = 0;
+        bool store_first = true;
+        for (auto _ : state) {
+            std::optional<double> store;
+            std::optional<double> plain;
+            if (store_first) store = timed_store_reopen(large_root);
+            plain = timed_plain_open_and_scan(large_file);
+            if (!store_first) store = timed_store_reopen(large_root);
+            store_first = !store_first;
+            if (!store || !plain) {
+                state.SkipWithError("open failed");
+                break;
+            }
+            state.SetIterationTime(*store);
+            ratios.push_back(*store / *plain);
+            plain_total += *plain;
+        }
+        if (ratios.empty()) return;
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+        state.counters["plain_us"] = plain_total * 1e6 / static_cast<double>(ratios.size());
+    })->Apply(timed_in_microseconds);
+
+    // The first open of a file that an older build left without the job id index: the one open
+    // that builds it.
+    benchmark::RegisterBenchmark("Reopen10k/WorkspaceStoreOpenAddingIndex", [large_root,
+                                                                              large_file](benchmark::State& state) {
         std::shared_ptr<WorkspaceStore> store;
+        const auto drop_index = [&] {
+            auto conn = db::Connection::open(large_file);
+            return conn && conn->exec("DROP INDEX IF EXISTS idx_result_cards_job_id;");
+        };
+        if (!drop_index()) {
+            state.SkipWithError("could not drop the index");
+            return;
+        }
         run_timed(
             state,
             [&] {
@@ -227,8 +332,13 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
                 if (opened) store = std::move(*opened);
                 return static_cast<bool>(opened);
             },
-            [&] { store.reset(); });
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+            [&] {
+                store.reset();
+                drop_index();
+            });
+        // The other benchmarks read the file with its index.
+        store = WorkspaceStore::open(large_root).value_or(nullptr);
+    })->Apply(timed_in_microseconds);
 }
 
 }  // namespace

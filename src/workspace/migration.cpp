@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +57,52 @@ constexpr std::string_view kLowTierModel = "gpt-image-2-6/flare-image-to-image";
 constexpr std::string_view kOtherTierModel = kDefaultModelId;
 constexpr std::string_view kOtherTierResolution = kDefaultQualityTier;
 
-Result<bool> ensure(const db::Connection& conn, const ColumnStep& step) {
-    return ensure_column(conn, step.table, step.column, step.declaration);
+Result<void> add_column(const db::Connection& conn, std::string_view table, std::string_view column,
+                        std::string_view declaration) {
+    return conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
+                     std::string(declaration) + ";");
+}
+
+// The names table_info lists for a table; none for a table that does not exist.
+Result<std::vector<std::string>> column_names(const db::Connection& conn, std::string_view table) {
+    auto info = TRY(db::Statement::prepare(conn, "PRAGMA table_info(" + std::string(table) + ")"));
+    std::vector<std::string> names;
+    // Column 1 of the answer is `name`.
+    while (TRY(info.step())) names.push_back(info.column_text(1));
+    return names;
+}
+
+bool lists_column(const std::vector<std::string>& names, std::string_view column) {
+    return std::ranges::any_of(names,
+                               [&](const std::string& name) { return equals_ascii_case_insensitive(name, column); });
+}
+
+// The column names of each table the steps touch, read with one table_info per table instead of
+// one per step (six statements at every open, not thirteen), and noted again as this run adds
+// columns.
+class ColumnCatalog {
+public:
+    Result<bool> has(const db::Connection& conn, std::string_view table, std::string_view column) {
+        const std::string key = ascii_lowercase(table);
+        auto found = m_columns.find(key);
+        if (found == m_columns.end()) found = m_columns.emplace(key, TRY(column_names(conn, table))).first;
+        return lists_column(found->second, column);
+    }
+
+    void add(std::string_view table, std::string_view column) {
+        m_columns[ascii_lowercase(table)].emplace_back(column);
+    }
+
+private:
+    // Keyed by the folded table name, as table_info finds a table whatever its case.
+    std::map<std::string, std::vector<std::string>> m_columns;
+};
+
+Result<bool> ensure(const db::Connection& conn, ColumnCatalog& columns, const ColumnStep& step) {
+    if (TRY(columns.has(conn, step.table, step.column))) return false;
+    TRY(add_column(conn, step.table, step.column, step.declaration));
+    columns.add(step.table, step.column);
+    return true;
 }
 
 // Statement A: projects that already have cards must not get a starter card.
@@ -87,14 +132,15 @@ Result<void> derive_batch_model_columns(const db::Connection& conn, bool model_a
 }
 
 Result<void> add_missing_columns(const db::Connection& conn) {
-    TRY(ensure(conn, kSettingsRatiosFlag));
-    if (TRY(ensure(conn, kProjectSeededFlag))) TRY(mark_projects_with_cards_seeded(conn));
-    TRY(ensure(conn, kBatchWorkflow));
-    TRY(ensure(conn, kBatchRequiresPersona));
-    const bool model_added = TRY(ensure(conn, kBatchBoundModel));
-    const bool resolution_added = TRY(ensure(conn, kBatchResolution));
+    ColumnCatalog columns;
+    TRY(ensure(conn, columns, kSettingsRatiosFlag));
+    if (TRY(ensure(conn, columns, kProjectSeededFlag))) TRY(mark_projects_with_cards_seeded(conn));
+    TRY(ensure(conn, columns, kBatchWorkflow));
+    TRY(ensure(conn, columns, kBatchRequiresPersona));
+    const bool model_added = TRY(ensure(conn, columns, kBatchBoundModel));
+    const bool resolution_added = TRY(ensure(conn, columns, kBatchResolution));
     TRY(derive_batch_model_columns(conn, model_added, resolution_added));
-    for (const auto& step : kPlainTailSteps) TRY(ensure(conn, step));
+    for (const auto& step : kPlainTailSteps) TRY(ensure(conn, columns, step));
     return {};
 }
 
@@ -123,6 +169,11 @@ struct LegacyCard {
     std::optional<std::string> params_snapshot;
 };
 
+// Runs at every open over every card, so the check reads only the job id index and probes the
+// job ledger's key; the wide card rows, with their project and batch, are fetched only for the
+// cards it finds. The check sits in its own subquery so that the planner cannot fold it into a
+// scan of the card table. "IN (...) IS NOT TRUE" holds exactly where NOT EXISTS on the job id
+// would, NULLs included, but probes the key directly instead of running a subquery per card.
 constexpr std::string_view kSelectLegacyCards =
     "SELECT r.id, r.batch_id, r.project_id, r.aspect_ratio, r.title_snapshot, r.attempt_seq, r.status, "
     "r.task_id, r.history_cover_id, r.local_file_path, r.error_code, r.error_message, r.created_at, r.updated_at, "
@@ -131,7 +182,8 @@ constexpr std::string_view kSelectLegacyCards =
     "FROM result_cards r "
     "LEFT JOIN projects p ON p.id = r.project_id "
     "LEFT JOIN generation_batches b ON b.id = r.batch_id "
-    "WHERE r.job_id = '' OR NOT EXISTS (SELECT 1 FROM generation_jobs j WHERE j.id = r.job_id)";
+    "WHERE r.rowid IN (SELECT c.rowid FROM result_cards c WHERE c.job_id = '' "
+    "OR (c.job_id IN (SELECT j.id FROM generation_jobs j)) IS NOT TRUE)";
 
 Result<std::optional<std::int64_t>> optional_int64(const db::Statement& row, int column) {
     if (row.is_null(column)) return std::optional<std::int64_t>{};
@@ -249,19 +301,13 @@ Result<void> raise_schema_version(const db::Connection& conn, std::int64_t store
 }  // namespace
 
 Result<bool> table_has_column(const db::Connection& conn, std::string_view table, std::string_view column) {
-    auto info = TRY(db::Statement::prepare(conn, "PRAGMA table_info(" + std::string(table) + ")"));
-    while (TRY(info.step())) {
-        // Column 1 of the answer is `name`.
-        if (equals_ascii_case_insensitive(info.column_text(1), column)) return true;
-    }
-    return false;
+    return lists_column(TRY(column_names(conn, table)), column);
 }
 
 Result<bool> ensure_column(const db::Connection& conn, std::string_view table, std::string_view column,
                            std::string_view declaration) {
     if (TRY(table_has_column(conn, table, column))) return false;
-    TRY(conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
-                       std::string(declaration) + ";"));
+    TRY(add_column(conn, table, column, declaration));
     return true;
 }
 
@@ -270,9 +316,12 @@ Result<void> migrate_database(const db::Connection& conn) {
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Immediate));
     const std::int64_t stored_version = TRY(conn.query_int64("PRAGMA user_version"));
     TRY(add_missing_columns(conn));
-    // A current database gave every card of its day a job, and every card since is written
-    // together with its job: the scan of all result cards would find nothing on each open.
-    if (stored_version < kSchemaVersion) TRY(give_legacy_cards_jobs(conn));
+    // Whatever the version says: a card can lack its job in a file at the current version too
+    // (written by a build that lost the job, or edited by hand), and this is what repairs it.
+    TRY(give_legacy_cards_jobs(conn));
+    // Built after the repair, in one pass, rather than updated card by card while an older file
+    // gets its links; every later open finds it in place for the check above.
+    TRY(conn.exec(kResultCardJobIndex));
     TRY(raise_schema_version(conn, stored_version));
     return tx.commit();
 }

@@ -179,4 +179,7 @@ CREATE TABLE IF NOT EXISTS canvas_image_cards (
 );
 )SQL";
 
+const std::string_view kResultCardJobIndex =
+    "CREATE INDEX IF NOT EXISTS idx_result_cards_job_id ON result_cards (job_id);";
+
 }  // namespace lumacrest

@@ -11,4 +11,9 @@ inline constexpr std::int64_t kSchemaVersion = 9;
 // Creates every missing table and the one settings row; existing tables stay as they are.
 extern const std::string_view kSchemaBatch;
 
+// Lets the check for result cards without a job, run at every open, read this narrow index
+// instead of every card row. The migration creates it once `result_cards.job_id` exists, which
+// an older file gains only through the migration's own column step.
+extern const std::string_view kResultCardJobIndex;
+
 }  // namespace lumacrest

@@ -5,6 +5,7 @@
 // whose parents are gone). Header-only so that the benchmarks can build the same files.
 
 #include "workspace/database.h"
+#include "workspace/schema.h"
 
 #include <sqlite3.h>
 
@@ -193,6 +194,15 @@ inline Result<db::Connection> create_legacy_database(const std::filesystem::path
     auto conn = TRY(db::Connection::open(file.string()));
     TRY(conn.exec(legacy_schema_sql(shape)));
     TRY(conn.exec("PRAGMA user_version = " + std::to_string(user_version) + ";"));
+    return conn;
+}
+
+// A file at the current version as a build without the ledger indexes left it: the schema batch
+// alone, nothing the migration adds.
+inline Result<db::Connection> create_plain_current_database(const std::filesystem::path& file) {
+    auto conn = TRY(db::Connection::open(file.string()));
+    TRY(conn.exec(kSchemaBatch));
+    TRY(conn.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";"));
     return conn;
 }
 

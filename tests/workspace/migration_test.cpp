@@ -6,7 +6,9 @@
 #include "workspace/schema.h"
 #include "workspace/workspace_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <set>
@@ -122,8 +124,9 @@ TEST_F(Migration, OldestDatabaseGetsEveryColumnOfANewOne) {
     auto migrated_guard = (*migrated)->lock_conn();
     auto fresh_guard = (*fresh)->lock_conn();
     ASSERT_TRUE(migrated_guard && fresh_guard);
-    const std::string tables = "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name";
-    EXPECT_EQ(lines(migrated_guard->conn(), tables), lines(fresh_guard->conn(), tables));
+    const std::string tables_and_indexes =
+        "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'index') ORDER BY name";
+    EXPECT_EQ(lines(migrated_guard->conn(), tables_and_indexes), lines(fresh_guard->conn(), tables_and_indexes));
     for (const auto& table : {"app_settings", "projects", "generation_batches", "generation_jobs", "result_cards",
                               "history_covers"}) {
         // Added columns come last, so compare the sets of names.
@@ -141,6 +144,25 @@ TEST_F(Migration, OldestDatabaseGetsEveryColumnOfANewOne) {
     EXPECT_EQ(text_of(migrated_guard->conn(),
                       "SELECT dflt_value FROM pragma_table_info('result_cards') WHERE name = 'job_id'"),
               "''");
+}
+
+TEST_F(Migration, ColumnsStoredInAnotherCaseCountAsPresent) {
+    create(LegacyShape::without({}));
+    ASSERT_OK(insert_project(legacy, "proj_cards", "有卡片"));
+    ASSERT_OK(insert_generator_card(legacy, "gen_1", "proj_cards"));
+    ASSERT_OK(legacy.exec("ALTER TABLE projects RENAME COLUMN seeded_initial_card TO Seeded_Initial_Card;"
+                          "ALTER TABLE result_cards RENAME COLUMN job_id TO JOB_ID;"
+                          "ALTER TABLE history_covers RENAME COLUMN export_warning TO Export_Warning;"));
+    ASSERT_OK(legacy.exec(kSchemaBatch));
+    const std::string column_counts = "SELECT m.name, COUNT(*) FROM sqlite_master m, pragma_table_info(m.name) p "
+                                      "WHERE m.type = 'table' GROUP BY m.name";
+    const auto columns_before = lines(legacy, column_counts);
+
+    ASSERT_OK(migrate_database(legacy));
+
+    EXPECT_EQ(lines(legacy, column_counts), columns_before);
+    // Not added, so the fix-up of an added flag did not run either.
+    EXPECT_EQ(int_of(legacy, "SELECT Seeded_Initial_Card FROM projects WHERE id = 'proj_cards'"), 0);
 }
 
 struct SeededCase {
@@ -469,6 +491,190 @@ TEST_F(Migration, NewerDatabaseOpensAndKeepsItsVersion) {
     ASSERT_TRUE(guard);
     EXPECT_EQ(int_of(guard->conn(), "PRAGMA user_version"), 12);
     EXPECT_TRUE(has_column(guard->conn(), "result_cards", "export_warning"));
+}
+
+// A job row for a card, with only the columns the ledger requires.
+Result<void> insert_job(const db::Connection& conn, std::string_view id, std::string_view card_id,
+                        std::string_view batch_id) {
+    auto insert = TRY(db::Statement::prepare(conn,
+        "INSERT INTO generation_jobs (id, result_card_id, batch_id, project_id_snapshot, project_name_snapshot, "
+        "workflow_id, requires_persona, aspect_ratio, quality_tier, bound_model, resolution, title_snapshot, "
+        "params_snapshot_json, status, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, 'proj_a', 'A', 'viral_cover_recreate_v1', 1, '3:4', '2K', 'm', '2K', '已有标题', '{}', "
+        "'succeeded', 1, 1)"));
+    insert.bind_all(id, card_id, batch_id);
+    TRY(insert.run());
+    return {};
+}
+
+// A card in the current tables, where the job id has no default.
+Result<void> insert_current_card(const db::Connection& conn, std::string_view id, std::string_view job_id,
+                                 std::string_view aspect_ratio, std::string_view status) {
+    auto insert = TRY(db::Statement::prepare(conn,
+        "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, pos_x, pos_y, "
+        "status, created_at, updated_at) VALUES (?1, ?2, 'proj_a', 'batch_a', 'gen_a', ?3, 1.5, 2.5, ?4, 40, 50)"));
+    insert.bind_all(id, job_id, aspect_ratio, status);
+    TRY(insert.run());
+    return {};
+}
+
+// A current file with one project, one batch and a card whose job is intact.
+Result<db::Connection> create_current_file_with_linked_card(const std::filesystem::path& file) {
+    auto conn = TRY(create_plain_current_database(file));
+    TRY(insert_project(conn, "proj_a", "项目 A"));
+    TRY(insert_generator_card(conn, "gen_a", "proj_a"));
+    TRY(conn.exec(
+        "INSERT INTO generation_batches (id, project_id, generator_card_id, workflow_id, batch_index, quality_tier, "
+        "bound_model, prompt_snapshot, params_snapshot_json, created_at) VALUES ('batch_a', 'proj_a', 'gen_a', "
+        "'viral_cover_recreate_v1', 1, '2K', 'gpt-image-2-6/sunburst-image-to-image', 'prompt', "
+        "'{\"mainTitle\":\"参数标题\"}', 30)"));
+    TRY(insert_current_card(conn, "res_linked", "job_linked", "3:4", "succeeded"));
+    TRY(insert_job(conn, "job_linked", "res_linked", "batch_a"));
+    return conn;
+}
+
+struct UnlinkedCardCase {
+    const char* name;
+    const char* stored_job_id;
+};
+
+// The version says nothing about the rows: a card can lack its job in a current file too (a
+// build that lost the job row, a hand edit), and only the scan at every open gives it one.
+TEST(MigrationAtCurrentVersion, CardWithoutItsJobGetsOneAtTheNextOpenAndOnlyOnce) {
+    const UnlinkedCardCase cases[] = {{"blank job id", ""}, {"job row gone", "job_deleted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto root = dir / "data";
+        std::filesystem::create_directories(root);
+        const auto file = root / kDatabaseFileName;
+        {
+            auto conn = create_current_file_with_linked_card(file);
+            ASSERT_TRUE(conn) << conn.error().to_string();
+            ASSERT_OK(insert_current_card(*conn, "res_lost", c.stored_job_id, "9:16", "failed"));
+        }
+        std::string linked_card_before;
+        std::string linked_job_before;
+        {
+            auto conn = db::Connection::open(file.string());
+            ASSERT_TRUE(conn);
+            linked_card_before = row_of(*conn, "SELECT * FROM result_cards WHERE id = 'res_linked'");
+            linked_job_before = row_of(*conn, "SELECT * FROM generation_jobs WHERE id = 'job_linked'");
+        }
+
+        ASSERT_OK(WorkspaceStore::open(root));
+        std::string after_first_open;
+        {
+            auto conn = db::Connection::open(file.string());
+            ASSERT_TRUE(conn);
+            EXPECT_EQ(row_of(*conn, "SELECT result_card_id, batch_id, aspect_ratio, status, title_snapshot "
+                                    "FROM generation_jobs WHERE id = 'job_mig_res_lost'"),
+                      "result_card_id='res_lost' | batch_id='batch_a' | aspect_ratio='9:16' | status='failed' | "
+                      "title_snapshot='参数标题' | ");
+            EXPECT_EQ(row_of(*conn, "SELECT job_id, title_snapshot FROM result_cards WHERE id = 'res_lost'"),
+                      "job_id='job_mig_res_lost' | title_snapshot='参数标题' | ");
+            EXPECT_EQ(row_of(*conn, "SELECT * FROM result_cards WHERE id = 'res_linked'"), linked_card_before);
+            EXPECT_EQ(row_of(*conn, "SELECT * FROM generation_jobs WHERE id = 'job_linked'"), linked_job_before);
+            EXPECT_EQ(int_of(*conn, "SELECT COUNT(*) FROM generation_jobs"), 2);
+            after_first_open = dump(*conn);
+        }
+
+        ASSERT_OK(WorkspaceStore::open(root));
+        auto conn = db::Connection::open(file.string());
+        ASSERT_TRUE(conn);
+        EXPECT_EQ(dump(*conn), after_first_open);
+    }
+}
+
+TEST(MigrationAtCurrentVersion, FileWithoutTheIndexKeepsItsDataAndGainsOnlyTheIndex) {
+    TempDir dir;
+    const auto root = dir / "data";
+    std::filesystem::create_directories(root);
+    const auto file = root / kDatabaseFileName;
+    std::string before;
+    {
+        auto conn = create_current_file_with_linked_card(file);
+        ASSERT_TRUE(conn) << conn.error().to_string();
+        ASSERT_OK(insert_history_cover(*conn, "hist_1"));
+        ASSERT_OK(conn->exec("UPDATE app_settings SET theme = 'dark', has_customized_ratios = 1;"));
+        before = dump(*conn);
+    }
+
+    ASSERT_OK(WorkspaceStore::open(root));
+
+    auto conn = db::Connection::open(file.string());
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(lines(*conn, "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
+              std::vector<std::string>{"tbl_name='result_cards' | sql='CREATE INDEX idx_result_cards_job_id ON "
+                                       "result_cards (job_id)' | "});
+    // Without the index the file is the one the older build left.
+    ASSERT_OK(conn->exec("DROP INDEX idx_result_cards_job_id;"));
+    EXPECT_EQ(dump(*conn), before);
+}
+
+// Records the text of every statement the connection starts while the log is alive.
+class StatementLog {
+public:
+    explicit StatementLog(const db::Connection& conn) : m_db(conn.handle()) {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &record, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    const std::vector<std::string>& texts() const { return m_texts; }
+
+private:
+    static int record(unsigned, void* self, void* stmt, void*) {
+        if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
+            static_cast<StatementLog*>(self)->m_texts.emplace_back(sql);
+        return 0;
+    }
+
+    sqlite3* m_db;
+    std::vector<std::string> m_texts;
+};
+
+std::vector<std::string> query_plan(const db::Connection& conn, const std::string& sql) {
+    std::vector<std::string> details;
+    auto explain = db::Statement::prepare(conn, "EXPLAIN QUERY PLAN " + sql);
+    EXPECT_TRUE(explain) << sql;
+    if (!explain) return details;
+    while (explain->step().value_or(false)) details.push_back(explain->column_text(3));
+    return details;
+}
+
+// The scan runs at every open over every card: it must read the narrow index, never the card
+// table, and fetch card rows by row id only for the cards it found.
+TEST(MigrationAtCurrentVersion, CardScanReadsOnlyTheJobIdIndex) {
+    using ::testing::AllOf;
+    using ::testing::Contains;
+    using ::testing::Each;
+    using ::testing::EndsWith;
+    using ::testing::HasSubstr;
+    using ::testing::Not;
+    using ::testing::StartsWith;
+
+    TempDir dir;
+    auto conn = create_current_file_with_linked_card(dir / "db.sqlite3");
+    ASSERT_TRUE(conn) << conn.error().to_string();
+    // The first run builds the index; the second is every later open.
+    ASSERT_OK(migrate_database(*conn));
+    std::vector<std::string> card_reads;
+    {
+        StatementLog log(*conn);
+        ASSERT_OK(migrate_database(*conn));
+        for (const auto& text : log.texts()) {
+            if (text.starts_with("SELECT") && text.find("result_cards") != std::string::npos)
+                card_reads.push_back(text);
+        }
+    }
+    // Run although the file is at the current version and no card lacks its job.
+    ASSERT_EQ(card_reads.size(), 1u);
+    const auto plan = query_plan(*conn, card_reads.front());
+    SCOPED_TRACE(::testing::PrintToString(plan));
+    EXPECT_THAT(plan, Contains(AllOf(StartsWith("SCAN "), EndsWith("USING COVERING INDEX idx_result_cards_job_id"))));
+    EXPECT_THAT(plan, Each(Not(AllOf(StartsWith("SCAN "), Not(HasSubstr("USING COVERING INDEX"))))));
 }
 
 }  // namespace

@@ -23,7 +23,14 @@ TEST_F(StoreOpen, FreshRootGetsFoldersTablesSettingsAndOneProject) {
     for (auto folder : kManagedFolders) EXPECT_TRUE(std::filesystem::is_directory(root() / folder)) << folder;
     EXPECT_TRUE(std::filesystem::exists(root() / "lumacrest_studio.sqlite3"));
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
-    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 0);
+    // Beside the primary keys, only the index that the open's check for cards without a job reads.
+    EXPECT_EQ(query_text(*store,
+                         "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
+              "idx_result_cards_job_id");
+    EXPECT_EQ(query_text(*store, "SELECT group_concat(name) FROM pragma_index_info('idx_result_cards_job_id')"),
+              "job_id");
+    EXPECT_EQ(query_text(*store, "SELECT tbl_name FROM sqlite_master WHERE name = 'idx_result_cards_job_id'"),
+              "result_cards");
     EXPECT_EQ(query_int(*store, "PRAGMA user_version"), 9);
     EXPECT_EQ(query_int(*store, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(query_int(*store, "PRAGMA busy_timeout"), 5000);
