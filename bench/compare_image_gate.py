@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The image gate against Pillow's full decode of the same files, side by side in one run.
 
-Writes a noise PNG just under the 25 MiB input limit, a 4096x4096 JPEG and a 4096x4096 WebP, then
-reports for each file the median time of the gate and of Pillow's Image.open(path).load(), and the
-peak memory each takes over its starting point, measured in a fresh process per file and decoder.
+Writes a noise PNG just under the 25 MiB input limit, a 4096x4096 JPEG, a 4096x4096 lossy WebP and a
+lossless WebP just under the limit, then reports for each file the median time of the gate on bytes
+already read, of reading the picked file plus the gate, and of Pillow's Image.open(path).load() (which
+reads the file too), and the peak memory each takes over its starting point, measured in a fresh
+process per file and decoder. The ratio compares reading plus the gate with Pillow.
 
     /usr/bin/python3 bench/compare_image_gate.py BUILD_DIR/bench/image_gate_bench [--dir DIR] [--runs N]
 
@@ -24,6 +26,7 @@ from PIL import Image
 
 MAX_INPUT_BYTES = 26_214_400
 SIDE = 4096
+LOSSLESS_SIDE = 2896  # the textured image, cropped so that its lossless file stays under the limit
 
 PILLOW_PEAK = r"""
 import json, sys, time
@@ -75,11 +78,14 @@ def write_files(folder):
         "png": os.path.join(folder, "noise.png"),
         "jpeg": os.path.join(folder, "textured_4096.jpg"),
         "webp": os.path.join(folder, "textured_4096.webp"),
+        "webp_lossless": os.path.join(folder, f"textured_{LOSSLESS_SIDE}_lossless.webp"),
     }
     noise_png(paths["png"])
     image = textured_image()
     image.save(paths["jpeg"], quality=90)
     image.save(paths["webp"], quality=80)
+    # The fastest lossless method: the decoder's memory does not depend on the encoder's effort.
+    image.crop((0, 0, LOSSLESS_SIDE, LOSSLESS_SIDE)).save(paths["webp_lossless"], lossless=True, method=0)
     return paths
 
 
@@ -98,12 +104,15 @@ def time_gate(bench, paths, runs):
         [bench, "--benchmark_format=json", f"--benchmark_repetitions={runs}",
          "--benchmark_report_aggregates_only=true", *paths],
         check=True, capture_output=True, text=True).stdout
-    medians = {}
+    gate, read_and_gate = {}, {}
     for entry in json.loads(out)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            name = entry["run_name"].removeprefix("BM_ImageGate/").removesuffix("/real_time")
-            medians[name] = entry["real_time"]
-    return medians
+            name = entry["run_name"].removesuffix("/real_time")
+            if name.startswith("BM_ImageGate/"):
+                gate[name.removeprefix("BM_ImageGate/")] = entry["real_time"]
+            elif name.startswith("BM_ReadAndGate/"):
+                read_and_gate[name.removeprefix("BM_ReadAndGate/")] = entry["real_time"]
+    return gate, read_and_gate
 
 
 def peak_of(command):
@@ -124,15 +133,16 @@ def main():
     folder = args.dir or tempfile.mkdtemp(prefix="image_gate_bench_")
     os.makedirs(folder, exist_ok=True)
     paths = write_files(folder)
-    gate_ms = time_gate(args.bench, list(paths.values()), args.runs)
+    gate_ms, read_gate_ms = time_gate(args.bench, list(paths.values()), args.runs)
+    pillow_ms = {path: time_pillow(path, args.runs) for path in paths.values()}
 
     print(f"images in {folder}; times are medians of {args.runs} runs; memory is the peak over the "
-          "starting resident size (the gate's start already holds the file's bytes)")
-    header = (f"{'file':<20}{'bytes':>10}{'pixels':>11}{'decoded MiB':>12}"
-              f"{'gate ms':>9}{'Pillow ms':>10}{'ratio':>7}"
-              f"{'gate MiB':>10}{'x dec':>7}{'Pillow MiB':>11}{'x dec':>7}")
+          "starting resident size (for the gate alone the start already holds the file's bytes)")
+    header = (f"{'file':<30}{'bytes':>10}{'pixels':>11}{'dec MiB':>8}"
+              f"{'gate ms':>9}{'read+gate':>10}{'Pillow ms':>10}{'ratio':>7}"
+              f"{'gate MiB':>9}{'x dec':>7}{'r+g MiB':>9}{'x dec':>7}{'Pillow MiB':>11}{'x dec':>7}")
     print(header)
-    for kind, path in paths.items():
+    for path in paths.values():
         with Image.open(path) as im:
             width, height = im.size
             channels = len(im.getbands())
@@ -140,16 +150,18 @@ def main():
         ours = peak_of([args.bench, "--peak", path])
         if not ours["ok"]:
             sys.exit(f"{path}: the gate refused it: {ours['message']}")
+        ours_read = peak_of([args.bench, "--peak-read", path])
         pillow = peak_of([sys.executable, "-c", PILLOW_PEAK, path])
         gate_extra = mib(ours["peak_kib"] - ours["rss_before_kib"])
+        read_extra = mib(ours_read["peak_kib"] - ours_read["rss_before_kib"])
         pillow_extra = mib(pillow["peak_kib"] - pillow["rss_before_kib"])
-        ours_ms = gate_ms[path]
-        pillow_ms = time_pillow(path, args.runs)
-        print(f"{os.path.basename(path):<20}{os.path.getsize(path):>10}{f'{width}x{height}':>11}"
-              f"{decoded_mib:>12.1f}{ours_ms:>9.1f}{pillow_ms:>10.1f}{ours_ms / pillow_ms:>7.2f}"
-              f"{gate_extra:>10.1f}{gate_extra / decoded_mib:>7.2f}{pillow_extra:>11.1f}"
-              f"{pillow_extra / decoded_mib:>7.2f}")
-    print("decoded MiB = width x height x the file's channels at 8 bits; x dec = memory / decoded MiB")
+        ratio = read_gate_ms[path] / pillow_ms[path]
+        print(f"{os.path.basename(path):<30}{os.path.getsize(path):>10}{f'{width}x{height}':>11}"
+              f"{decoded_mib:>8.1f}{gate_ms[path]:>9.1f}{read_gate_ms[path]:>10.1f}{pillow_ms[path]:>10.1f}"
+              f"{ratio:>7.2f}{gate_extra:>9.1f}{gate_extra / decoded_mib:>7.2f}{read_extra:>9.1f}"
+              f"{read_extra / decoded_mib:>7.2f}{pillow_extra:>11.1f}{pillow_extra / decoded_mib:>7.2f}")
+    print("dec MiB = width x height x the file's channels at 8 bits; ratio = read+gate ms / Pillow ms; "
+          "x dec = memory / dec MiB")
 
 
 if __name__ == "__main__":
