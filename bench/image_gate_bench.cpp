@@ -75,25 +75,21 @@ bool reset_peak_rss() {
 
 // With `with_read` the peak is reset before the file is read, so it covers the file's bytes too.
 int report_peak(const char* path, bool with_read) {
-    lumacrest::Result<Bytes> bytes;
-    bool reset = true;
+    bool reset = false;
     long rss_before = 0;
     auto start = std::chrono::steady_clock::now();
-    if (with_read) {
+    const auto start_measuring = [&] {
         reset = reset_peak_rss();
         rss_before = status_kib("VmRSS");
         start = std::chrono::steady_clock::now();
-    }
-    bytes = lumacrest::read_picked_image_file(path);
+    };
+    if (with_read) start_measuring();
+    const auto bytes = lumacrest::read_picked_image_file(path);
     if (!bytes) {
         std::fprintf(stderr, "%s: %s\n", path, bytes.error().message().c_str());
         return 1;
     }
-    if (!with_read) {
-        reset = reset_peak_rss();
-        rss_before = status_kib("VmRSS");
-        start = std::chrono::steady_clock::now();
-    }
+    if (!with_read) start_measuring();
     const auto result = lumacrest::validate_and_inspect_image_bytes(*bytes);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     const long peak = status_kib("VmHWM");

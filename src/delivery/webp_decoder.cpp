@@ -3,7 +3,6 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,21 +28,23 @@ std::unexpected<std::string> webp_failure(VP8StatusCode status) {
     return std::unexpected("WebP " + std::string(describe_status(status)));
 }
 
-// Every output pixel stands for this many pixels a side of the decoded image, at least.
-constexpr int kOutputShrink = 16;
-
 // Decodes every pixel of a still image (or of one animation frame's bitstream) while keeping almost
-// none: libwebp's own scaler takes each decoded row and folds it into an output of a sixteenth of
-// the size a side, so no buffer of the full output size ever exists. Lossy images keep only a few
-// macroblock rows beside it; a lossless bitstream keeps its whole ARGB image (4 bytes a pixel),
-// since any later pixel may copy from any earlier one. With an output this small libwebp also skips
-// the lossy in-loop smoothing filter and the fancy chroma upsampling, which refuse nothing.
-VP8StatusCode decode_still(std::span<const std::uint8_t> bytes, int width, int height, bool has_alpha) {
+// none: the output is cropped to the image's first column, so no buffer of the full output size ever
+// exists. libwebp still decodes every row whole (a lossless bitstream is entropy-decoded and inverse
+// transformed row by row over its full width; every lossy macroblock is parsed and reconstructed)
+// and only converts that column to RGB. A lossless bitstream keeps its whole ARGB image (4 bytes a
+// pixel, plus 17 rows of cache), since any later pixel may copy from any earlier one; a lossy one
+// keeps a few macroblock rows, and with alpha the whole alpha plane (1 byte a pixel) and that plane's
+// own lossless decoding state. With the crop libwebp also leaves out the lossy in-loop smoothing
+// filter right of the first macroblocks; it refuses nothing.
+VP8StatusCode decode_still(std::span<const std::uint8_t> bytes, int height, bool has_alpha) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return VP8_STATUS_INVALID_PARAM;
-    config.options.use_scaling = 1;
-    config.options.scaled_width = std::max(1, width / kOutputShrink);
-    config.options.scaled_height = std::max(1, height / kOutputShrink);
+    config.options.use_cropping = 1;
+    config.options.crop_left = 0;
+    config.options.crop_top = 0;
+    config.options.crop_width = 1;
+    config.options.crop_height = height;
     config.output.colorspace = has_alpha ? MODE_RGBA : MODE_RGB;
     const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
@@ -71,7 +72,7 @@ std::unexpected<std::string> frame_failure(const WebPAnimDecoder* decoder, int f
     if (!WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(decoder), frame_number, &iter))
         return std::unexpected(frame + " is missing");
     const std::span<const std::uint8_t> fragment(iter.fragment.bytes, iter.fragment.size);
-    const VP8StatusCode status = decode_still(fragment, iter.width, iter.height, iter.has_alpha != 0);
+    const VP8StatusCode status = decode_still(fragment, iter.height, iter.has_alpha != 0);
     WebPDemuxReleaseIterator(&iter);
     if (status == VP8_STATUS_OK) return std::unexpected(frame + " could not be decoded");
     return std::unexpected(frame + ": " + std::string(describe_status(status)));
@@ -118,7 +119,7 @@ DecodeResult decode_webp_fully(std::span<const std::uint8_t> bytes) {
     const std::uint64_t channels = features.has_alpha ? 4 : 3;
     if (auto overrun = decode_limit_overrun(width, height, std::uint64_t{width} * channels))
         return std::unexpected(*overrun);
-    const VP8StatusCode decoded = decode_still(bytes, features.width, features.height, features.has_alpha != 0);
+    const VP8StatusCode decoded = decode_still(bytes, features.height, features.has_alpha != 0);
     if (decoded != VP8_STATUS_OK) return webp_failure(decoded);
     return DecodedSize{width, height};
 }

@@ -154,11 +154,11 @@ Bytes make_animated_webp(std::uint32_t width, std::uint32_t height, AnimationLay
     const int h = static_cast<int>(height);
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options)) throw std::runtime_error("webp animation encoder version mismatch");
-    WebPAnimEncoder* encoder = WebPAnimEncoderNew(w, h, &options);
     WebPConfig config;
     WebPPicture picture;
-    if (!encoder || !WebPConfigInit(&config) || !WebPPictureInit(&picture))
-        throw std::runtime_error("webp animation encoder could not be created");
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) throw std::runtime_error("webp version mismatch");
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(w, h, &options);
+    if (!encoder) throw std::runtime_error("webp animation encoder could not be created");
     config.lossless = layout.lossless ? 1 : 0;
     picture.use_argb = 1;
     picture.width = w;
