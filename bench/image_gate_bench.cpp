@@ -1,10 +1,14 @@
 // Every image the studio stores, uploads or downloads goes through one full decode in the gate.
 //
-//   image_gate_bench [benchmark flags] [FILE...]   time the gate on each file (generated images without files)
-//   image_gate_bench --peak FILE                    one call; prints the memory it took as one JSON line
+//   image_gate_bench [benchmark flags] [FILE...]   time the gate on each file, and reading the picked file
+//                                                   plus the gate (generated images without files: gate only)
+//   image_gate_bench --peak FILE                    one gate call on the bytes already read; prints the memory
+//                                                   it took as one JSON line
+//   image_gate_bench --peak-read FILE               the same for reading the picked file plus the gate
 //
 // bench/compare_image_gate.py runs both against Pillow's full decode of the same files.
 #include "delivery/image_gate.h"
+#include "delivery/picked_image_file.h"
 #include "support/image_fixtures.h"
 #include "util/files.h"
 
@@ -34,6 +38,24 @@ void run_gate(benchmark::State& state, const Bytes& bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// What a picked or dropped file costs: reading it, then the gate on its bytes.
+void run_read_and_gate(benchmark::State& state, const std::string& path, std::size_t size) {
+    for (auto _ : state) {
+        auto bytes = lumacrest::read_picked_image_file(path);
+        if (!bytes) {
+            state.SkipWithError(bytes.error().message().c_str());
+            return;
+        }
+        auto result = lumacrest::validate_and_inspect_image_bytes(*bytes);
+        if (!result) {
+            state.SkipWithError(result.error().message().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 // A field of /proc/self/status in KiB, or -1.
 long status_kib(std::string_view field) {
     std::ifstream status("/proc/self/status");
@@ -51,26 +73,34 @@ bool reset_peak_rss() {
     return static_cast<bool>(clear_refs.flush());
 }
 
-int report_peak(const char* path) {
-    auto bytes = lumacrest::read_file_bytes(path);
+// With `with_read` the peak is reset before the file is read, so it covers the file's bytes too.
+int report_peak(const char* path, bool with_read) {
+    bool reset = false;
+    long rss_before = 0;
+    auto start = std::chrono::steady_clock::now();
+    const auto start_measuring = [&] {
+        reset = reset_peak_rss();
+        rss_before = status_kib("VmRSS");
+        start = std::chrono::steady_clock::now();
+    };
+    if (with_read) start_measuring();
+    const auto bytes = lumacrest::read_picked_image_file(path);
     if (!bytes) {
         std::fprintf(stderr, "%s: %s\n", path, bytes.error().message().c_str());
         return 1;
     }
-    const bool reset = reset_peak_rss();
-    const long rss_before = status_kib("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
+    if (!with_read) start_measuring();
     const auto result = lumacrest::validate_and_inspect_image_bytes(*bytes);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     const long peak = status_kib("VmHWM");
     const long rss_after = status_kib("VmRSS");
     std::printf(
-        "{\"file\":\"%s\",\"ok\":%s,\"extension\":\"%s\",\"width\":%u,\"height\":%u,\"input_bytes\":%zu,"
-        "\"peak_reset\":%s,\"rss_before_kib\":%ld,\"peak_kib\":%ld,\"rss_after_kib\":%ld,\"ms\":%.2f,"
-        "\"message\":\"%s\"}\n",
-        path, result ? "true" : "false", result ? result->extension.c_str() : "", result ? result->width : 0,
-        result ? result->height : 0, bytes->size(), reset ? "true" : "false", rss_before, peak, rss_after,
-        took.count(), result ? "" : result.error().message().c_str());
+        "{\"file\":\"%s\",\"with_read\":%s,\"ok\":%s,\"extension\":\"%s\",\"width\":%u,\"height\":%u,"
+        "\"input_bytes\":%zu,\"peak_reset\":%s,\"rss_before_kib\":%ld,\"peak_kib\":%ld,\"rss_after_kib\":%ld,"
+        "\"ms\":%.2f,\"message\":\"%s\"}\n",
+        path, with_read ? "true" : "false", result ? "true" : "false", result ? result->extension.c_str() : "",
+        result ? result->width : 0, result ? result->height : 0, bytes->size(), reset ? "true" : "false",
+        rss_before, peak, rss_after, took.count(), result ? "" : result.error().message().c_str());
     return result ? 0 : 2;
 }
 
@@ -84,10 +114,12 @@ std::vector<std::pair<std::string, Bytes>> generated_images() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--peak") return report_peak(argv[2]);
+    if (argc == 3 && std::string_view(argv[1]) == "--peak") return report_peak(argv[2], false);
+    if (argc == 3 && std::string_view(argv[1]) == "--peak-read") return report_peak(argv[2], true);
 
     benchmark::Initialize(&argc, argv);
     std::vector<std::pair<std::string, Bytes>> images;
+    const bool from_files = argc > 1;
     for (int i = 1; i < argc; ++i) {
         auto bytes = lumacrest::read_file_bytes(argv[i]);
         if (!bytes) {
@@ -103,6 +135,14 @@ int main(int argc, char** argv) {
                                      [&bytes = bytes](benchmark::State& state) { run_gate(state, bytes); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    if (from_files)
+        for (const auto& [name, bytes] : images)
+            benchmark::RegisterBenchmark(("BM_ReadAndGate/" + name).c_str(),
+                                         [&name = name, size = bytes.size()](benchmark::State& state) {
+                                             run_read_and_gate(state, name, size);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

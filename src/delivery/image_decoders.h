@@ -22,8 +22,8 @@ DecodeResult decode_jpeg_fully(std::span<const std::uint8_t> bytes);
 DecodeResult decode_webp_fully(std::span<const std::uint8_t> bytes);
 
 // Checked from the header before any pixel buffer exists: the description of the overrun when
-// width x height x bytes_per_pixel exceeds the decoding limit, none when it fits.
-std::optional<std::string> decode_limit_overrun(std::uint32_t width, std::uint32_t height,
-                                                std::uint32_t bytes_per_pixel);
+// `height` rows of `row_bytes` each (the pixels the file holds, in its own channels and sample
+// size) exceed the decoding limit, none when they fit.
+std::optional<std::string> decode_limit_overrun(std::uint32_t width, std::uint32_t height, std::uint64_t row_bytes);
 
 }  // namespace lumacrest

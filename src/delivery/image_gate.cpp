@@ -30,11 +30,9 @@ std::unexpected<StudioError> refuse(std::string_view message) {
 
 }  // namespace
 
-std::optional<std::string> decode_limit_overrun(std::uint32_t width, std::uint32_t height,
-                                                std::uint32_t bytes_per_pixel) {
-    // The pixel count fits in 64 bits; the byte count might not, so compare pixels.
-    const std::uint64_t pixels = std::uint64_t{width} * height;
-    if (pixels <= kMaxDecodedImageBytes / bytes_per_pixel) return std::nullopt;
+std::optional<std::string> decode_limit_overrun(std::uint32_t width, std::uint32_t height, std::uint64_t row_bytes) {
+    // rows x row_bytes might not fit in 64 bits, so compare against the bytes a row may take.
+    if (height == 0 || row_bytes <= kMaxDecodedImageBytes / height) return std::nullopt;
     return std::to_string(width) + "x" + std::to_string(height) + " pixels need more than the " +
            std::to_string(kMaxDecodedImageBytes) + " bytes allowed for decoding";
 }

@@ -49,7 +49,8 @@ struct JpegReader {
     ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
 };
 
-// Stops after the frame header: output size and colour components are known, no pixel memory yet.
+// Stops after the first scan header: size, components, sample precision and the output layout
+// (the library's default: RGB for colour) are known, no pixel memory yet.
 bool read_header(JpegReader& r, std::span<const std::uint8_t> bytes) {
     if (setjmp(r.errors.jump)) return false;
     jpeg_create_decompress(&r.cinfo);
@@ -77,13 +78,20 @@ bool read_scanlines_to_end(JpegReader& r, JSAMPROW row) {
 DecodeResult decode_jpeg_fully(std::span<const std::uint8_t> bytes) {
     JpegReader r;
     if (!read_header(r, bytes)) return std::unexpected(r.errors.message.data());
-    // The library's own colour output: grey 1, YCbCr/RGB 3, CMYK/YCCK 4 bytes a pixel.
-    const std::uint32_t width = r.cinfo.output_width;
-    const std::uint32_t height = r.cinfo.output_height;
-    const auto components = static_cast<std::uint32_t>(r.cinfo.output_components);
-    if (auto overrun = decode_limit_overrun(width, height, components)) return std::unexpected(*overrun);
+    // The file's own components (grey 1, YCbCr or RGB 3, CMYK or YCCK 4) at one byte a sample.
+    // This libjpeg-turbo decodes 8-bit samples only: a 12-bit file fails in the header ("Unsupported
+    // JPEG data precision 12"), so the factor of two for wider samples is never reached.
+    const std::uint32_t width = r.cinfo.image_width;
+    const std::uint32_t height = r.cinfo.image_height;
+    const auto components = static_cast<std::uint64_t>(r.cinfo.num_components);
+    const std::uint64_t sample_bytes = r.cinfo.data_precision > 8 ? 2 : 1;
+    if (auto overrun = decode_limit_overrun(width, height, std::uint64_t{width} * components * sample_bytes))
+        return std::unexpected(*overrun);
 
-    const auto row = std::make_unique_for_overwrite<JSAMPLE[]>(std::size_t{width} * components);
+    // Colour conversion and upsampling run in SIMD and cost little beside the entropy decoding;
+    // skipping them (the file's own colour space, replicated chroma) measured no faster here.
+    const auto row_samples = std::size_t{r.cinfo.output_width} * static_cast<std::size_t>(r.cinfo.output_components);
+    const auto row = std::make_unique_for_overwrite<JSAMPLE[]>(row_samples);
     if (!read_scanlines_to_end(r, row.get())) return std::unexpected(r.errors.message.data());
     return DecodedSize{width, height};
 }

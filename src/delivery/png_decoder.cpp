@@ -1,19 +1,17 @@
 #include "delivery/image_decoders.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace lumacrest {
 
 namespace {
 
-// Rows are decoded as 8-bit RGBA whatever the file holds, so the limit counts four bytes a pixel.
-constexpr std::uint32_t kPngBytesPerPixel = 4;
 // The format's own bound; libpng's default of 1,000,000 would be a second, smaller limit.
 constexpr png_uint_32 kPngDimensionMax = PNG_UINT_31_MAX;
 
@@ -24,6 +22,7 @@ struct PngReader {
     png_infop info = nullptr;
     std::span<const std::uint8_t> bytes;
     std::size_t offset = 0;
+    std::size_t chunk_at = 0;  // where the chunk being read starts (its length field)
     std::array<char, 256> message{};
 
     PngReader(const PngReader&) = delete;
@@ -43,9 +42,31 @@ PngReader& reader_of(void* ptr) { return *static_cast<PngReader*>(ptr); }
 // Warnings (a questionable colour profile, a damaged ancillary chunk) leave the image intact.
 void on_png_warning(png_structp, png_const_charp) {}
 
+// Critical chunks (IHDR, PLTE, IDAT, IEND) are checked here rather than by libpng, with a CRC that
+// is several times faster than zlib's; the verdict, the message and the moment stay libpng's own:
+// the chunk's stored CRC is compared as libpng reads it, and a mismatch is the same error.
+// Ancillary chunks keep libpng's own check, which drops a damaged one rather than failing.
+void check_critical_crc(png_structp png, const PngReader& r) {
+    const std::uint8_t* chunk = r.bytes.data() + r.chunk_at;
+    if (chunk[4] & 0x20) return;  // ancillary: lower-case first letter of the type
+    const std::size_t covered = r.offset - r.chunk_at - 4;  // the type and the data
+    const std::uint8_t* stored = r.bytes.data() + r.offset;
+    const std::uint32_t expected = std::uint32_t{stored[0]} << 24 | std::uint32_t{stored[1]} << 16 |
+                                   std::uint32_t{stored[2]} << 8 | std::uint32_t{stored[3]};
+    if (libdeflate_crc32(0, chunk + 4, covered) == expected) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%c%c%c: CRC error", chunk[4], chunk[5], chunk[6], chunk[7]);
+    png_error(png, text);
+}
+
+// libpng says what each read is for: a chunk header (length and type, in one read), chunk data,
+// or the chunk's CRC (in one read of four bytes).
 void read_png_input(png_structp png, png_bytep out, std::size_t length) {
     PngReader& r = reader_of(png_get_io_ptr(png));
     if (length > r.bytes.size() - r.offset) png_error(png, "PNG file is truncated");
+    const png_uint_32 location = png_get_io_state(png) & PNG_IO_MASK_LOC;
+    if (location == PNG_IO_CHUNK_HDR) r.chunk_at = r.offset;
+    if (location == PNG_IO_CHUNK_CRC) check_critical_crc(png, r);
     std::memcpy(out, r.bytes.data() + r.offset, length);
     r.offset += length;
 }
@@ -53,34 +74,58 @@ void read_png_input(png_structp png, png_bytep out, std::size_t length) {
 bool read_header(PngReader& r) {
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_user_limits(r.png, kPngDimensionMax, kPngDimensionMax);
+    png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);  // see check_critical_crc
     png_set_read_fn(r.png, &r, read_png_input);
     png_read_info(r.png, r.info);
     return true;
 }
 
-// Palette, low bit depths, 16-bit samples, grey and missing alpha all become 8-bit RGBA.
-// Answers the number of interlace passes, 0 on failure.
-int set_rgba8_layout(PngReader& r) {
-    if (setjmp(png_jmpbuf(r.png))) return 0;
-    png_set_expand(r.png);
-    png_set_strip_16(r.png);
-    png_set_gray_to_rgb(r.png);
-    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(r.png);
-    png_read_update_info(r.png, r.info);
-    return passes;
+// Samples a pixel holds in the file: grey 1, grey and alpha 2, RGB 3, RGBA 4, a palette index 1.
+// A tRNS chunk adds no channel to the file's own layout.
+std::uint64_t png_channels(int color_type) {
+    switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey, palette
+    }
 }
 
-void read_every_row(png_structp png, png_bytep row, int passes, png_uint_32 height) {
-    for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+// The bytes of one row as the file holds it: width x channels samples of bit_depth bits (16-bit
+// samples take two bytes), rounded up to a whole byte per row as the format packs rows of 1, 2 and
+// 4 bits. The limit counts these rows: they are what libpng inflates and unfilters.
+std::uint64_t png_row_bytes(png_uint_32 width, int color_type, int bit_depth) {
+    return (std::uint64_t{width} * png_channels(color_type) * static_cast<std::uint64_t>(bit_depth) + 7) / 8;
 }
 
-// One reused row buffer: each pass of an interlaced image overwrites it, which is fine since the
-// pixels are only proven decodable, never kept. Reading to the end checks the trailing chunks.
-bool read_rows_to_end(PngReader& r, png_bytep row, int passes, png_uint_32 height) {
+// Rows stay in the file's own layout: no expansion, no 16-to-8 strip, no added alpha, and no
+// deinterlacing, so each interlace pass is read as the reduced image it is.
+bool start_rows(PngReader& r) {
     if (setjmp(png_jmpbuf(r.png))) return false;
-    read_every_row(r.png, row, passes, height);
+    png_start_read_image(r.png);
+    return true;
+}
+
+// The rows libpng hands out for the whole image: every row of every pass that holds pixels
+// (a pass with no columns is skipped by libpng, a pass with no rows has none to read).
+std::uint64_t rows_to_read(png_uint_32 width, png_uint_32 height, bool interlaced) {
+    if (!interlaced) return height;
+    std::uint64_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_COLS(width, pass) != 0) rows += PNG_PASS_ROWS(height, pass);
+    return rows;
+}
+
+void read_every_row(png_structp png, std::uint64_t rows) {
+    // Each row is inflated, checked and unfiltered into libpng's own row buffer; with no row of
+    // ours to copy into, nothing of it is kept.
+    for (std::uint64_t y = 0; y < rows; ++y) png_read_row(png, nullptr, nullptr);
+}
+
+// Reading to the end checks the chunks after the pixel data and their CRCs too.
+bool read_rows_to_end(PngReader& r, std::uint64_t rows) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    read_every_row(r.png, rows);
     png_read_end(r.png, nullptr);
     return true;
 }
@@ -96,13 +141,14 @@ DecodeResult decode_png_fully(std::span<const std::uint8_t> bytes) {
     if (!read_header(r)) return std::unexpected(r.message.data());
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
-    if (auto overrun = decode_limit_overrun(width, height, kPngBytesPerPixel)) return std::unexpected(*overrun);
+    const int color_type = png_get_color_type(r.png, r.info);
+    const int bit_depth = png_get_bit_depth(r.png, r.info);
+    const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    if (auto overrun = decode_limit_overrun(width, height, png_row_bytes(width, color_type, bit_depth)))
+        return std::unexpected(*overrun);
 
-    const int passes = set_rgba8_layout(r);
-    if (passes == 0) return std::unexpected(r.message.data());
-    const std::size_t row_bytes = png_get_rowbytes(r.png, r.info);
-    const auto row = std::make_unique_for_overwrite<png_byte[]>(row_bytes);
-    if (!read_rows_to_end(r, row.get(), passes, height)) return std::unexpected(r.message.data());
+    if (!start_rows(r)) return std::unexpected(r.message.data());
+    if (!read_rows_to_end(r, rows_to_read(width, height, interlaced))) return std::unexpected(r.message.data());
     return DecodedSize{width, height};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumacrest {
@@ -16,23 +17,46 @@ Result<std::filesystem::path> path_from_text(std::string_view text) {
     return std::filesystem::path(std::string(text));
 }
 
+namespace {
+
+// The first buffer for a file whose length says nothing (a pipe, a file under /proc).
+constexpr std::size_t kUnknownLengthBuffer = std::size_t{1} << 16;
+
+// Closes the file however the read ends.
+struct Descriptor {
+    int fd;
+    explicit Descriptor(int open_fd) : fd(open_fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { ::close(fd); }
+};
+
+}  // namespace
+
+// One read into a buffer sized from the open file's length, plus one spare byte so that the read
+// that finds the end needs no second buffer. The length is only a hint: reading goes on to the end
+// of the file, so a file that grew meanwhile is read whole (the buffer doubles) and one that shrank
+// ends where its data ends.
 Result<Bytes> read_file_bytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(StudioError::from_errno(errno));
-    Bytes out;
-    std::uint8_t buffer[1 << 16];
+    const Descriptor open_file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(StudioError::from_errno(errno));
+    const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
+    Bytes out(sized ? static_cast<std::size_t>(info.st_size) + 1 : kUnknownLengthBuffer);
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return fail(StudioError::from_errno(err));
+            return fail(StudioError::from_errno(errno));
         }
-        out.insert(out.end(), buffer, buffer + n);
+        used += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    out.resize(used);
     return out;
 }
 

@@ -1,9 +1,12 @@
 #include "delivery/export_naming.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace lumacrest {
@@ -22,6 +25,7 @@ struct StemCase {
     std::string title;
     std::string stem;
 };
+void PrintTo(const StemCase& c, std::ostream* out) { *out << c.name; }
 
 class Stem : public ::testing::TestWithParam<StemCase> {};
 
@@ -48,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The cut comes after trimming and may end on a space, which then stays.
         StemCase{"CutEndsInSpace", "  " + repeat("a", 35) + " bcd", repeat("a", 35) + " "},
         StemCase{"ReplacedAfterCut", repeat("b", 35) + "/:", repeat("b", 35) + "_"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name);
 
 struct NameCase {
     const char* name;
@@ -58,6 +62,7 @@ struct NameCase {
     std::string extension;
     std::string expected;
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class ExportName : public ::testing::TestWithParam<NameCase> {};
 
@@ -90,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"EmptyBecomesPng", "t", "3:4", 1, "", "t_3x4_000001.png"},
         NameCase{"InnerDotNotStripped", "t", "3:4", 1, "j.pg", "t_3x4_000001.png"},
         NameCase{"BlankTitle", " ", "9:16", 42, "jpg", "Lumacrest封面_9x16_000042.jpg"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name);
 
 }  // namespace
 }  // namespace lumacrest

@@ -1,9 +1,11 @@
 #include "delivery/image_gate.h"
 
 #include "delivery/image_builders.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace lumacrest {
@@ -66,6 +68,7 @@ struct SignatureCase {
     const char* name;
     Bytes head;
 };
+void PrintTo(const SignatureCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedSignature : public ::testing::TestWithParam<SignatureCase> {};
 
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"P3", bytes_of("P3")}, SignatureCase{"P4", bytes_of("P4")},
                       SignatureCase{"P5", bytes_of("P5")}, SignatureCase{"P6", bytes_of("P6")},
                       SignatureCase{"P7", bytes_of("P7")}, SignatureCase{"Farbfeld", bytes_of("farbfeld")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name);
 
 class UnrecognisedSignature : public ::testing::TestWithParam<SignatureCase> {};
 
@@ -110,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"JpegTwoBytesOnly", head({0xFF, 0xD8, 0x00})},
                       SignatureCase{"AvifOtherBrand", head({0, 0, 0, 0x1C, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'})},
                       SignatureCase{"Zeros", head({0, 0, 0, 0})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name);
 
 TEST(ImageGateSignature, WebpIsRecognisedWhateverItsSizeFieldHolds) {
     Bytes webp = test::make_webp(32, 32);
@@ -130,6 +133,7 @@ struct CodecCase {
     Bytes (*make)(std::uint32_t, std::uint32_t);
     const char* extension;
 };
+void PrintTo(const CodecCase& c, std::ostream* out) { *out << c.name; }
 
 Bytes png_of(std::uint32_t w, std::uint32_t h) { return test::make_png(w, h); }
 Bytes jpeg_of(std::uint32_t w, std::uint32_t h) { return test::make_jpeg(w, h); }
@@ -137,6 +141,7 @@ Bytes webp_of(std::uint32_t w, std::uint32_t h) { return test::make_webp(w, h); 
 Bytes lossless_webp_of(std::uint32_t w, std::uint32_t h) {
     return test::make_webp(w, h, test::Pattern::Gradient, true);
 }
+Bytes animated_webp_of(std::uint32_t w, std::uint32_t h) { return test::make_animated_webp(w, h); }
 
 class EveryCodec : public ::testing::TestWithParam<CodecCase> {};
 
@@ -167,8 +172,9 @@ TEST_P(EveryCodec, TruncatedFileFailsInDecoding) {
 INSTANTIATE_TEST_SUITE_P(Codecs, EveryCodec,
                          ::testing::Values(CodecCase{"Png", png_of, "png"}, CodecCase{"Jpeg", jpeg_of, "jpg"},
                                            CodecCase{"WebpLossy", webp_of, "webp"},
-                                           CodecCase{"WebpLossless", lossless_webp_of, "webp"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           CodecCase{"WebpLossless", lossless_webp_of, "webp"},
+                                           CodecCase{"WebpAnimated", animated_webp_of, "webp"}),
+                         test::case_name);
 
 TEST(ImageGateErrors, AreValidationErrorsOnTheWire) {
     const auto result = validate_and_inspect_image_bytes(bytes_of("0123456789abcdef"));
