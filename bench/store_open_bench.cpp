@@ -137,18 +137,6 @@ sqlite3* plain_open(const std::string& file) {
     return db;
 }
 
-// Every result card whose job is missing, with its project and batch: the migration's check
-// written as one query. It reads the card table's job id index and the job ledger's key only.
-constexpr const char* kPlainLegacyCardScan =
-    "SELECT r.id, r.batch_id, r.project_id, r.aspect_ratio, r.title_snapshot, r.attempt_seq, r.status, "
-    "r.task_id, r.history_cover_id, r.local_file_path, r.error_code, r.error_message, r.created_at, r.updated_at, "
-    "p.name, b.workflow_id, b.requires_persona, b.quality_tier, b.bound_model, b.resolution, "
-    "b.params_snapshot_json "
-    "FROM result_cards r "
-    "LEFT JOIN projects p ON p.id = r.project_id "
-    "LEFT JOIN generation_batches b ON b.id = r.batch_id "
-    "WHERE r.rowid IN (SELECT c.rowid FROM result_cards c WHERE c.job_id = '' "
-    "OR (c.job_id IN (SELECT j.id FROM generation_jobs j)) IS NOT TRUE)";
 
 // The open's database steps on a connection of our own, up to the given one.
 enum class Upto { SchemaBatch, Migration };
@@ -173,9 +161,10 @@ std::optional<double> timed_store_reopen(const std::filesystem::path& root) {
 
 // One bare open with the plain scan, timed the same way.
 std::optional<double> timed_plain_open_and_scan(const std::string& file) {
+    const std::string scan(kSelectLegacyCards);
     const auto start = Clock::now();
     sqlite3* db = plain_open(file);
-    const bool ok = db && sqlite3_exec(db, kPlainLegacyCardScan, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = db && sqlite3_exec(db, scan.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     const double seconds = seconds_since(start);
     sqlite3_close(db);
     return ok ? std::optional<double>(seconds) : std::nullopt;

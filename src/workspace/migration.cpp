@@ -169,21 +169,6 @@ struct LegacyCard {
     std::optional<std::string> params_snapshot;
 };
 
-// Runs at every open over every card, so the check reads only the job id index and probes the
-// job ledger's key; the wide card rows, with their project and batch, are fetched only for the
-// cards it finds. The check sits in its own subquery so that the planner cannot fold it into a
-// scan of the card table. "IN (...) IS NOT TRUE" holds exactly where NOT EXISTS on the job id
-// would, NULLs included, but probes the key directly instead of running a subquery per card.
-constexpr std::string_view kSelectLegacyCards =
-    "SELECT r.id, r.batch_id, r.project_id, r.aspect_ratio, r.title_snapshot, r.attempt_seq, r.status, "
-    "r.task_id, r.history_cover_id, r.local_file_path, r.error_code, r.error_message, r.created_at, r.updated_at, "
-    "p.name, b.workflow_id, b.requires_persona, b.quality_tier, b.bound_model, b.resolution, "
-    "b.params_snapshot_json "
-    "FROM result_cards r "
-    "LEFT JOIN projects p ON p.id = r.project_id "
-    "LEFT JOIN generation_batches b ON b.id = r.batch_id "
-    "WHERE r.rowid IN (SELECT c.rowid FROM result_cards c WHERE c.job_id = '' "
-    "OR (c.job_id IN (SELECT j.id FROM generation_jobs j)) IS NOT TRUE)";
 
 Result<std::optional<std::int64_t>> optional_int64(const db::Statement& row, int column) {
     if (row.is_null(column)) return std::optional<std::int64_t>{};
@@ -299,6 +284,22 @@ Result<void> raise_schema_version(const db::Connection& conn, std::int64_t store
 }
 
 }  // namespace
+
+// Runs at every open over every card, so the check reads only the job id index and probes the
+// job ledger's key; the wide card rows, with their project and batch, are fetched only for the
+// cards it finds. The check sits in its own subquery so that the planner cannot fold it into a
+// scan of the card table. "IN (...) IS NOT TRUE" holds exactly where NOT EXISTS on the job id
+// would, NULLs included, but probes the key directly instead of running a subquery per card.
+const std::string_view kSelectLegacyCards =
+    "SELECT r.id, r.batch_id, r.project_id, r.aspect_ratio, r.title_snapshot, r.attempt_seq, r.status, "
+    "r.task_id, r.history_cover_id, r.local_file_path, r.error_code, r.error_message, r.created_at, r.updated_at, "
+    "p.name, b.workflow_id, b.requires_persona, b.quality_tier, b.bound_model, b.resolution, "
+    "b.params_snapshot_json "
+    "FROM result_cards r "
+    "LEFT JOIN projects p ON p.id = r.project_id "
+    "LEFT JOIN generation_batches b ON b.id = r.batch_id "
+    "WHERE r.rowid IN (SELECT c.rowid FROM result_cards c WHERE c.job_id = '' "
+    "OR (c.job_id IN (SELECT j.id FROM generation_jobs j)) IS NOT TRUE)";
 
 Result<bool> table_has_column(const db::Connection& conn, std::string_view table, std::string_view column) {
     return lists_column(TRY(column_names(conn, table)), column);

@@ -13,6 +13,10 @@ Result<void> migrate_database(const db::Connection& conn);
 // Adds the column when missing; answers whether it was added.
 Result<bool> ensure_column(const db::Connection& conn, std::string_view table, std::string_view column,
                            std::string_view declaration);
+// Every result card without its job, with what its project and batch say: the check the migration
+// runs at every open.
+extern const std::string_view kSelectLegacyCards;
+
 Result<bool> table_has_column(const db::Connection& conn, std::string_view table, std::string_view column);
 
 }  // namespace lumacrest
