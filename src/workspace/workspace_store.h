@@ -104,6 +104,24 @@ public:
     // Card derivation.
 
     // Template library.
+    // Every change answers the whole library. Deletions remove the freed custom image files after
+    // the commit, outside the lock, and keep any file a generator card or an open job still names.
+    // The `_conn` reads run under a hold the caller already has.
+    static Result<TemplateLibrarySnapshot> query_template_library_conn(const ConnGuard& guard);
+    Result<TemplateLibrarySnapshot> load_template_library();
+    Result<TemplateLibrarySnapshot> create_template_group(std::string_view name);
+    Result<TemplateLibrarySnapshot> rename_template_group(std::string_view group_id, std::string_view name);
+    Result<TemplateLibrarySnapshot> delete_template_group(std::string_view group_id, bool delete_templates);
+    Result<TemplateLibrarySnapshot> move_template_item(std::string_view template_id, std::string_view target_group_id);
+    Result<TemplateLibrarySnapshot> rename_template_item(std::string_view template_id, std::string_view title);
+    Result<TemplateLibrarySnapshot> delete_template_item(std::string_view template_id);
+    // Into the given group, or the default group when no group has that id.
+    Result<CoverTemplateRecord> add_custom_template_from_bytes(std::string_view group_id, std::string_view title,
+                                                               std::span<const std::uint8_t> bytes);
+    // Whether a generator card names the file as its reference, background or logo, or a job that
+    // may still upload its inputs (queued, uploading, or failed with its result card still there
+    // to retry from) names it as any of those or as its portrait. Under the caller's hold.
+    static Result<bool> is_asset_referenced_by_any_card(const ConnGuard& guard, std::string_view path);
 
     // Product logos.
 
