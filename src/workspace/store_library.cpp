@@ -6,6 +6,7 @@
 #include "util/ids.h"
 #include "workspace/aspect_ratio.h"
 #include "workspace/asset_references.h"
+#include "workspace/product_logos.h"
 #include "workspace/template_library.h"
 
 #include <type_traits>
@@ -143,6 +144,93 @@ Result<CoverTemplateRecord> WorkspaceStore::add_custom_template_from_bytes(std::
 
 Result<bool> WorkspaceStore::is_asset_referenced_by_any_card(const ConnGuard& guard, std::string_view path) {
     return asset_referenced_by_cards_or_open_jobs(guard.conn(), path);
+}
+
+// ---- Product logos ----
+
+Result<std::vector<ProductLogoRecord>> WorkspaceStore::query_product_logos_conn(const ConnGuard& guard) {
+    return select_product_logos(guard.conn());
+}
+
+Result<std::vector<ProductLogoRecord>> WorkspaceStore::list_product_logos() {
+    auto guard = TRY(lock_conn());
+    return select_product_logos(guard.conn());
+}
+
+Result<std::vector<ProductLogoRecord>> WorkspaceStore::add_product_logo_from_bytes(
+    std::string_view name, const std::vector<std::string>& keywords, std::span<const std::uint8_t> bytes) {
+    const ImageInspection image = TRY(validate_and_inspect_image_bytes(bytes));
+    LogoEdit edit = logo_edit_for_add(name, keywords);
+    ProductLogoRecord logo;
+    logo.id = new_id("logo_custom_");
+    logo.name = std::move(edit.name);
+    logo.keywords = std::move(edit.keywords);
+    const fs::path file = managed_dir(kLogosFolder) / (logo.id + "." + image.extension);
+    logo.local_asset_path = path_to_text(file);
+    TRY(write_file_bytes(file, bytes));
+
+    logo.is_builtin = false;
+    logo.created_at = logo.updated_at = now_epoch_sec();
+    return insert_naming_file(*this, file,
+                              [&](const db::Connection& conn, bool& stored) -> Result<std::vector<ProductLogoRecord>> {
+                                  TRY(insert_product_logo_row(conn, logo));
+                                  stored = true;
+                                  return select_product_logos(conn);
+                              });
+}
+
+// The logo is looked up before a new image file is named after it, so an id that names no logo
+// never becomes part of a file name. The new file is written between two holds of the lock and
+// goes again when the update is not stored.
+Result<std::vector<ProductLogoRecord>> WorkspaceStore::update_product_logo(
+    std::string_view logo_id, std::string_view name, const std::vector<std::string>& keywords,
+    std::optional<std::span<const std::uint8_t>> image) {
+    const LogoEdit edit = TRY(logo_edit_for_update(name, keywords));
+    std::optional<fs::path> new_file;
+    std::optional<std::string> new_path;
+    if (image) {
+        const ImageInspection inspected = TRY(validate_and_inspect_image_bytes(*image));
+        std::string stored_id;
+        {
+            auto guard = TRY(lock_conn());
+            stored_id = TRY(find_product_logo_id(guard.conn(), logo_id));
+        }
+        new_file = managed_dir(kLogosFolder) / (stored_id + "_" + new_id("") + "." + inspected.extension);
+        new_path = path_to_text(*new_file);
+        TRY(write_file_bytes(*new_file, *image));
+    }
+
+    std::optional<std::string> freed;
+    if (new_file) {
+        freed = TRY(insert_naming_file(
+            *this, *new_file, [&](const db::Connection& conn, bool& stored) -> Result<std::optional<std::string>> {
+                auto previous = TRY(update_product_logo_row(conn, logo_id, edit, new_path));
+                stored = true;
+                return previous;
+            }));
+    } else {
+        auto guard = TRY(lock_conn());
+        TRY(update_product_logo_row(guard.conn(), logo_id, edit, std::nullopt));
+    }
+    if (freed) remove_file_quietly(*freed);
+    auto guard = TRY(lock_conn());
+    return select_product_logos(guard.conn());
+}
+
+Result<std::vector<ProductLogoRecord>> WorkspaceStore::delete_product_logo(std::string_view logo_id) {
+    std::optional<std::string> freed;
+    {
+        auto guard = TRY(lock_conn());
+        freed = TRY(delete_product_logo_row(guard.conn(), logo_id));
+    }
+    if (freed) remove_file_quietly(*freed);
+    auto guard = TRY(lock_conn());
+    return select_product_logos(guard.conn());
+}
+
+std::vector<std::string> WorkspaceStore::normalize_logo_keywords(std::string_view name,
+                                                                 const std::vector<std::string>& keywords) {
+    return lumacrest::normalize_logo_keywords(name, keywords);
 }
 
 }  // namespace lumacrest

@@ -124,6 +124,20 @@ public:
     static Result<bool> is_asset_referenced_by_any_card(const ConnGuard& guard, std::string_view path);
 
     // Product logos.
+    // Every change answers all logos. A replaced or deleted image is removed after the commit,
+    // outside the lock, unless it is a built-in one or something still names it.
+    static Result<std::vector<ProductLogoRecord>> query_product_logos_conn(const ConnGuard& guard);
+    Result<std::vector<ProductLogoRecord>> list_product_logos();
+    Result<std::vector<ProductLogoRecord>> add_product_logo_from_bytes(std::string_view name,
+                                                                       const std::vector<std::string>& keywords,
+                                                                       std::span<const std::uint8_t> bytes);
+    // With `image`, the logo's picture is replaced by those bytes.
+    Result<std::vector<ProductLogoRecord>> update_product_logo(
+        std::string_view logo_id, std::string_view name, const std::vector<std::string>& keywords,
+        std::optional<std::span<const std::uint8_t>> image = std::nullopt);
+    Result<std::vector<ProductLogoRecord>> delete_product_logo(std::string_view logo_id);
+    static std::vector<std::string> normalize_logo_keywords(std::string_view name,
+                                                            const std::vector<std::string>& keywords);
 
     // Built-in library seeding.
 
