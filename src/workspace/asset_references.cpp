@@ -61,4 +61,9 @@ Result<bool> asset_referenced_by_cards_or_open_jobs(const db::Connection& conn, 
     return asset_named_by_open_job(conn, path);
 }
 
+Result<bool> portrait_referenced_by_cards_or_open_jobs(const db::Connection& conn, std::string_view path) {
+    if (TRY(card_names(conn, path, names_portrait))) return true;
+    return asset_named_by_open_job(conn, path);
+}
+
 }  // namespace lumacrest

@@ -16,6 +16,9 @@ namespace lumacrest {
 // parse names nothing.
 Result<bool> asset_referenced_by_cards_or_open_jobs(const db::Connection& conn, std::string_view path);
 
+// A generator card names the file as its portrait, or an open job names it.
+Result<bool> portrait_referenced_by_cards_or_open_jobs(const db::Connection& conn, std::string_view path);
+
 // A queued or uploading job has yet to upload its inputs, and a failed job whose result card still
 // exists can be retried from that card, which uploads them again: any of the four input paths of
 // their parameter snapshot counts.

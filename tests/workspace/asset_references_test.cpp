@@ -1,5 +1,6 @@
 #include "workspace/library_fixture.h"
 
+#include <functional>
 
 namespace lumacrest::test {
 namespace {
@@ -91,6 +92,141 @@ TEST_F(AssetReferences, WhatAJobNames) {
         add_job(c.status, c.params, c.with_result_card);
         EXPECT_EQ(referenced(path), c.expected);
     }
+}
+
+// Each deletion that frees an image file: it keeps a file that an open job still names and
+// removes one that only a finished job named.
+TEST_F(AssetReferences, DeletionsKeepFilesOfOpenJobs) {
+    struct Kind {
+        std::string name;
+        std::string folder;
+        std::function<std::string(const std::string& file)> make;  // answers the id
+        std::function<Result<void>(const std::string& id)> remove;
+    };
+    int n = 0;
+    const std::vector<Kind> kinds = {
+        {"template", "templates",
+         [&](const std::string& file) {
+             const std::string id = "tpl_custom_" + std::to_string(n++);
+             insert_template(id, "grp_default", file, false, 1);
+             return id;
+         },
+         [&](const std::string& id) -> Result<void> {
+             TRY(store->delete_template_item(id));
+             return {};
+         }},
+        {"template group", "templates",
+         [&](const std::string& file) {
+             const std::string id = "grp_" + std::to_string(n++);
+             insert_group(id, id, 1, false, 1);
+             insert_template("tpl_custom_" + std::to_string(n++), id, file, false, 1);
+             return id;
+         },
+         [&](const std::string& id) -> Result<void> {
+             TRY(store->delete_template_group(id, true));
+             return {};
+         }},
+        {"logo", "logos",
+         [&](const std::string& file) {
+             const std::string id = "logo_custom_" + std::to_string(n++);
+             insert_logo(id, file, false, 1);
+             return id;
+         },
+         [&](const std::string& id) -> Result<void> {
+             TRY(store->delete_product_logo(id));
+             return {};
+         }},
+        {"portrait", "personas",
+         [&](const std::string& file) {
+             const std::string id = "per_" + std::to_string(n++);
+             run_sql(*store,
+                     "INSERT INTO personas (id, label, local_file_path, is_default, created_at) "
+                     "VALUES (?1, 'p', ?2, 0, 1)",
+                     id, file);
+             return id;
+         },
+         [&](const std::string& id) -> Result<void> {
+             TRY(store->delete_persona(id));
+             return {};
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        clear_cards_and_jobs();
+        const std::string kept = managed_file(kind.folder, "kept_" + std::to_string(n) + ".png");
+        const std::string freed = managed_file(kind.folder, "freed_" + std::to_string(n) + ".png");
+        add_job("uploading", params_naming("refImageSource", kept), false);
+        add_job("succeeded", params_naming("refImageSource", freed), true);
+        const std::string kept_id = kind.make(kept);
+        const std::string freed_id = kind.make(freed);
+
+        EXPECT_OK(kind.remove(kept_id));
+        EXPECT_OK(kind.remove(freed_id));
+        EXPECT_TRUE(fs::exists(kept));
+        EXPECT_FALSE(fs::exists(freed));
+    }
+}
+
+TEST_F(AssetReferences, PortraitsKeepTheirCardsRule) {
+    const std::string file = managed_file("personas", "per_a.png");
+    run_sql(*store,
+            "INSERT INTO personas (id, label, local_file_path, is_default, created_at) VALUES ('per_a', 'p', ?1, 1, 1)",
+            file);
+    // A card keeps a portrait only as its portrait; its reference image does not count.
+    add_card(params_naming("refImageSource", file));
+    ASSERT_OK(store->delete_persona("per_a"));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A reference check that cannot read the cards fails the whole deletion: nothing is deleted and
+// no file removed.
+TEST_F(AssetReferences, UnreadableCardFailsTheDeletion) {
+    const std::string template_file = managed_file("templates", "tpl_custom_t.png");
+    const std::string logo_file = managed_file("logos", "logo_custom_l.png");
+    insert_group("grp_a", "A", 1, false, 1);
+    insert_template("tpl_custom_t", "grp_a", template_file, false, 1);
+    insert_logo("logo_custom_l", logo_file, false, 1);
+    for (const auto& named : {template_file, logo_file}) {
+        run_sql(*store,
+                "INSERT INTO generator_cards (id, project_id, workflow_id, pos_x, pos_y, params_json, created_at, "
+                "updated_at) VALUES (?1, ?2, 'w', 0.0, 0.0, CAST(?3 AS BLOB), 0, 0)",
+                "gen_blob_" + named, m_project, params_naming("refImageSource", named));
+    }
+    const auto library_before = store->load_template_library();
+    const auto logos_before = store->list_product_logos();
+
+    struct Case {
+        std::string name;
+        std::function<Result<void>()> remove;
+    };
+    const std::vector<Case> cases = {
+        {"template",
+         [&]() -> Result<void> {
+             TRY(store->delete_template_item("tpl_custom_t"));
+             return {};
+         }},
+        {"template group",
+         [&]() -> Result<void> {
+             TRY(store->delete_template_group("grp_a", true));
+             return {};
+         }},
+        {"logo",
+         [&]() -> Result<void> {
+             TRY(store->delete_product_logo("logo_custom_l"));
+             return {};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto removed = c.remove();
+        EXPECT_FALSE(removed.has_value());
+        if (removed) continue;
+        EXPECT_EQ(removed.error().kind(), ErrorKind::Storage);
+    }
+    EXPECT_EQ(store->load_template_library(), library_before);
+    EXPECT_EQ(store->list_product_logos(), logos_before);
+    EXPECT_TRUE(fs::exists(template_file));
+    EXPECT_TRUE(fs::exists(logo_file));
 }
 
 }  // namespace
