@@ -100,12 +100,14 @@ TEST_F(AssetReferences, DeletionsKeepFilesOfOpenJobs) {
     struct Kind {
         std::string name;
         std::string folder;
+        // Where the job's parameters name the file.
+        std::string field;
         std::function<std::string(const std::string& file)> make;  // answers the id
         std::function<Result<void>(const std::string& id)> remove;
     };
     int n = 0;
     const std::vector<Kind> kinds = {
-        {"template", "templates",
+        {"template", "templates", "refImageSource",
          [&](const std::string& file) {
              const std::string id = "tpl_custom_" + std::to_string(n++);
              insert_template(id, "grp_default", file, false, 1);
@@ -115,7 +117,7 @@ TEST_F(AssetReferences, DeletionsKeepFilesOfOpenJobs) {
              TRY(store->delete_template_item(id));
              return {};
          }},
-        {"template group", "templates",
+        {"template group", "templates", "bgImagePath",
          [&](const std::string& file) {
              const std::string id = "grp_" + std::to_string(n++);
              insert_group(id, id, 1, false, 1);
@@ -126,7 +128,7 @@ TEST_F(AssetReferences, DeletionsKeepFilesOfOpenJobs) {
              TRY(store->delete_template_group(id, true));
              return {};
          }},
-        {"logo", "logos",
+        {"logo", "logos", "customLogoPaths",
          [&](const std::string& file) {
              const std::string id = "logo_custom_" + std::to_string(n++);
              insert_logo(id, file, false, 1);
@@ -136,7 +138,7 @@ TEST_F(AssetReferences, DeletionsKeepFilesOfOpenJobs) {
              TRY(store->delete_product_logo(id));
              return {};
          }},
-        {"portrait", "personas",
+        {"portrait", "personas", "personaImagePath",
          [&](const std::string& file) {
              const std::string id = "per_" + std::to_string(n++);
              run_sql(*store,
@@ -155,8 +157,8 @@ TEST_F(AssetReferences, DeletionsKeepFilesOfOpenJobs) {
         clear_cards_and_jobs();
         const std::string kept = managed_file(kind.folder, "kept_" + std::to_string(n) + ".png");
         const std::string freed = managed_file(kind.folder, "freed_" + std::to_string(n) + ".png");
-        add_job("uploading", params_naming("refImageSource", kept), false);
-        add_job("succeeded", params_naming("refImageSource", freed), true);
+        add_job("uploading", params_naming(kind.field, kept), false);
+        add_job("succeeded", params_naming(kind.field, freed), true);
         const std::string kept_id = kind.make(kept);
         const std::string freed_id = kind.make(freed);
 
