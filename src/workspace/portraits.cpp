@@ -1,7 +1,7 @@
 #include "workspace/portraits.h"
 
 #include "util/text.h"
-#include "workspace/records/generator_card_params.h"
+#include "workspace/asset_references.h"
 #include "workspace/row_cursor.h"
 
 namespace lumacrest {
@@ -17,14 +17,11 @@ Result<std::int64_t> count_personas(const db::Connection& conn) {
     return conn.query_int64("SELECT COUNT(*) FROM personas");
 }
 
-// Only the current parameters of generator cards count; a text that does not parse names nothing.
+// A card that shows the portrait keeps it, and so does a job that may still upload it (queued,
+// uploading, or failed with its result card there to retry from); a card whose parameters do not
+// parse names nothing.
 Result<bool> persona_file_in_use(const db::Connection& conn, std::string_view file_path) {
-    auto select = TRY(db::Statement::prepare(conn, "SELECT params_json FROM generator_cards"));
-    while (TRY(select.step())) {
-        const auto params = read_record_text<GeneratorCardParams>(TRY(select.text_strict(0)));
-        if (params && params->persona_image_path == file_path) return true;
-    }
-    return false;
+    return portrait_referenced_by_cards_or_open_jobs(conn, file_path);
 }
 
 }  // namespace

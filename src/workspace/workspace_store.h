@@ -104,8 +104,40 @@ public:
     // Card derivation.
 
     // Template library.
+    // Every change answers the whole library. Deletions remove the freed custom image files after
+    // the commit, outside the lock, and keep any file a generator card or an open job still names.
+    // The `_conn` reads run under a hold the caller already has.
+    static Result<TemplateLibrarySnapshot> query_template_library_conn(const ConnGuard& guard);
+    Result<TemplateLibrarySnapshot> load_template_library();
+    Result<TemplateLibrarySnapshot> create_template_group(std::string_view name);
+    Result<TemplateLibrarySnapshot> rename_template_group(std::string_view group_id, std::string_view name);
+    Result<TemplateLibrarySnapshot> delete_template_group(std::string_view group_id, bool delete_templates);
+    Result<TemplateLibrarySnapshot> move_template_item(std::string_view template_id, std::string_view target_group_id);
+    Result<TemplateLibrarySnapshot> rename_template_item(std::string_view template_id, std::string_view title);
+    Result<TemplateLibrarySnapshot> delete_template_item(std::string_view template_id);
+    // Into the given group, or the default group when no group has that id.
+    Result<CoverTemplateRecord> add_custom_template_from_bytes(std::string_view group_id, std::string_view title,
+                                                               std::span<const std::uint8_t> bytes);
+    // Whether a generator card names the file as its reference, background or logo, or a job that
+    // may still upload its inputs (queued, uploading, or failed with its result card still there
+    // to retry from) names it as any of those or as its portrait. Under the caller's hold.
+    static Result<bool> is_asset_referenced_by_any_card(const ConnGuard& guard, std::string_view path);
 
     // Product logos.
+    // Every change answers all logos. A replaced or deleted image is removed after the commit,
+    // outside the lock, unless it is a built-in one or something still names it.
+    static Result<std::vector<ProductLogoRecord>> query_product_logos_conn(const ConnGuard& guard);
+    Result<std::vector<ProductLogoRecord>> list_product_logos();
+    Result<std::vector<ProductLogoRecord>> add_product_logo_from_bytes(std::string_view name,
+                                                                       const std::vector<std::string>& keywords,
+                                                                       std::span<const std::uint8_t> bytes);
+    // With `image`, the logo's picture is replaced by those bytes.
+    Result<std::vector<ProductLogoRecord>> update_product_logo(
+        std::string_view logo_id, std::string_view name, const std::vector<std::string>& keywords,
+        std::optional<std::span<const std::uint8_t>> image = std::nullopt);
+    Result<std::vector<ProductLogoRecord>> delete_product_logo(std::string_view logo_id);
+    static std::vector<std::string> normalize_logo_keywords(std::string_view name,
+                                                            const std::vector<std::string>& keywords);
 
     // Built-in library seeding.
 

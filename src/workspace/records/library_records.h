@@ -76,17 +76,19 @@ struct TemplateGroup {
     bool operator==(const TemplateGroup&) const = default;
 };
 
+// Read from `template_groups g`, with the number of templates that name the group.
 template <>
 struct RecordFields<TemplateGroup> {
     using R = TemplateGroup;
     static constexpr std::string_view name = "TemplateGroup";
     static constexpr std::tuple fields{
-        field("id", &R::id),
-        field("name", &R::name),
-        field("sortOrder", &R::sort_order),
-        field("isDefault", &R::is_default),
-        field("templateCount", &R::template_count),
-        field("createdAt", &R::created_at),
+        field("id", &R::id, "g.id"),
+        field("name", &R::name, "g.name"),
+        field("sortOrder", &R::sort_order, "g.sort_order"),
+        field("isDefault", &R::is_default, "g.is_default"),
+        field("templateCount", &R::template_count,
+              "(SELECT COUNT(*) FROM template_items t WHERE t.group_id = g.id)"),
+        field("createdAt", &R::created_at, "g.created_at"),
     };
 };
 
@@ -106,23 +108,24 @@ struct CoverTemplateRecord {
     bool operator==(const CoverTemplateRecord&) const = default;
 };
 
+// Read from `template_items`, its twelve columns in table order.
 template <>
 struct RecordFields<CoverTemplateRecord> {
     using R = CoverTemplateRecord;
     static constexpr std::string_view name = "CoverTemplateRecord";
     static constexpr std::tuple fields{
-        field("id", &R::id),
-        field("groupId", &R::group_id),
-        field("title", &R::title),
-        field("localAssetPath", &R::local_asset_path),
-        field("nativeAspectRatio", &R::native_aspect_ratio),
-        field("recommendedWorkflowId", &R::recommended_workflow_id),
-        field("exampleMainTitle", &R::example_main_title),
-        field("exampleSubTitle", &R::example_sub_title),
-        field("defaultPopFx", &R::default_pop_fx),
-        field("isBuiltin", &R::is_builtin),
-        field("createdAt", &R::created_at),
-        field("updatedAt", &R::updated_at),
+        field("id", &R::id, "id"),
+        field("groupId", &R::group_id, "group_id"),
+        field("title", &R::title, "title"),
+        field("localAssetPath", &R::local_asset_path, "local_asset_path"),
+        field("nativeAspectRatio", &R::native_aspect_ratio, "native_aspect_ratio"),
+        field("recommendedWorkflowId", &R::recommended_workflow_id, "recommended_workflow_id"),
+        field("exampleMainTitle", &R::example_main_title, "example_main_title"),
+        field("exampleSubTitle", &R::example_sub_title, "example_sub_title"),
+        field("defaultPopFx", &R::default_pop_fx, "default_pop_fx"),
+        field("isBuiltin", &R::is_builtin, "is_builtin"),
+        field("createdAt", &R::created_at, "created_at"),
+        field("updatedAt", &R::updated_at, "updated_at"),
     };
 };
 
@@ -156,18 +159,30 @@ struct ProductLogoRecord {
     bool operator==(const ProductLogoRecord&) const = default;
 };
 
+// `keywords_json`: a value that is not text, or text that is not a JSON array of texts, reads as
+// no keywords rather than failing the whole list of logos.
+struct StoredKeywordsCodec : DefaultCodec<std::vector<std::string>> {
+    template <typename Row>
+    static Result<std::vector<std::string>> from_column(const Row& row, int column) {
+        const auto text = row.text_strict(column);
+        if (!text) return std::vector<std::string>{};
+        return ProductLogoRecord::keywords_from_stored(*text);
+    }
+};
+
+// Read from `product_logos`, its seven columns in table order.
 template <>
 struct RecordFields<ProductLogoRecord> {
     using R = ProductLogoRecord;
     static constexpr std::string_view name = "ProductLogoRecord";
     static constexpr std::tuple fields{
-        field("id", &R::id),
-        field("name", &R::name),
-        field("keywords", &R::keywords),
-        field("localAssetPath", &R::local_asset_path),
-        field("isBuiltin", &R::is_builtin),
-        field("createdAt", &R::created_at),
-        field("updatedAt", &R::updated_at),
+        field("id", &R::id, "id"),
+        field("name", &R::name, "name"),
+        field<StoredKeywordsCodec>("keywords", &R::keywords, "keywords_json"),
+        field("localAssetPath", &R::local_asset_path, "local_asset_path"),
+        field("isBuiltin", &R::is_builtin, "is_builtin"),
+        field("createdAt", &R::created_at, "created_at"),
+        field("updatedAt", &R::updated_at, "updated_at"),
     };
 };
 
