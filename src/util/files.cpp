@@ -78,6 +78,15 @@ Result<void> write_file_bytes(const std::filesystem::path& path, std::span<const
     return {};
 }
 
+void remove_file_quietly(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+void remove_stored_file_quietly(std::string_view path_text) {
+    if (const auto path = path_from_text(path_text)) remove_file_quietly(*path);
+}
+
 Result<void> make_directories(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);

@@ -21,6 +21,12 @@ Result<std::filesystem::path> path_from_text(std::string_view text);
 Result<Bytes> read_file_bytes(const std::filesystem::path& path);
 // Creates or truncates the file.
 Result<void> write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Removal that never fails the caller: a file already gone, or one that cannot be removed, only
+// stays behind.
+void remove_file_quietly(const std::filesystem::path& path);
+// The same for a path as stored; one holding NUL names no file and is skipped.
+void remove_stored_file_quietly(std::string_view path_text);
+
 // Creates the folder with all missing parents; an existing folder is fine.
 Result<void> make_directories(const std::filesystem::path& path);
 

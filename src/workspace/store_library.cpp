@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removal after a commit never fails the operation: a file that is already gone, or that cannot
-// be removed, only stays behind.
-void remove_file_quietly(std::string_view path_text) {
-    const auto path = path_from_text(path_text);
-    if (!path) return;
-    std::error_code ec;
-    fs::remove(*path, ec);
-}
-
 // A row that names `file` is inserted by `insert` under the lock, which sets `stored` once the row
 // is in; when it is not, the file goes again, outside the lock, since nothing would ever show or
 // remove it.
@@ -38,10 +29,7 @@ std::invoke_result_t<Insert&, const db::Connection&, bool&> insert_naming_file(W
         auto guard = TRY(store.lock_conn());
         return insert(guard.conn(), stored);
     }();
-    if (!stored) {
-        std::error_code ec;
-        fs::remove(file, ec);
-    }
+    if (!stored) remove_file_quietly(file);
     return answer;
 }
 
@@ -81,7 +69,7 @@ Result<TemplateLibrarySnapshot> WorkspaceStore::delete_template_group(std::strin
         auto guard = TRY(lock_conn());
         freed = TRY(delete_template_group_rows(guard.conn(), group_id, delete_templates));
     }
-    for (const auto& path : freed) remove_file_quietly(path);
+    for (const auto& path : freed) remove_stored_file_quietly(path);
     auto guard = TRY(lock_conn());
     return select_template_library(guard.conn());
 }
@@ -107,7 +95,7 @@ Result<TemplateLibrarySnapshot> WorkspaceStore::delete_template_item(std::string
         auto guard = TRY(lock_conn());
         freed = TRY(delete_template_item_row(guard.conn(), template_id));
     }
-    if (freed) remove_file_quietly(*freed);
+    if (freed) remove_stored_file_quietly(*freed);
     auto guard = TRY(lock_conn());
     return select_template_library(guard.conn());
 }
@@ -212,7 +200,7 @@ Result<std::vector<ProductLogoRecord>> WorkspaceStore::update_product_logo(
         auto guard = TRY(lock_conn());
         TRY(update_product_logo_row(guard.conn(), logo_id, edit, std::nullopt));
     }
-    if (freed) remove_file_quietly(*freed);
+    if (freed) remove_stored_file_quietly(*freed);
     auto guard = TRY(lock_conn());
     return select_product_logos(guard.conn());
 }
@@ -223,7 +211,7 @@ Result<std::vector<ProductLogoRecord>> WorkspaceStore::delete_product_logo(std::
         auto guard = TRY(lock_conn());
         freed = TRY(delete_product_logo_row(guard.conn(), logo_id));
     }
-    if (freed) remove_file_quietly(*freed);
+    if (freed) remove_stored_file_quietly(*freed);
     auto guard = TRY(lock_conn());
     return select_product_logos(guard.conn());
 }

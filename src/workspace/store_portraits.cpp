@@ -21,11 +21,6 @@ std::string label_for_picked(const fs::path& path, const std::optional<std::stri
     return stem;
 }
 
-void remove_file_quietly(const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-}
-
 }  // namespace
 
 Result<std::vector<PersonaPhoto>> WorkspaceStore::list_personas() {
@@ -80,7 +75,7 @@ Result<std::vector<PersonaPhoto>> WorkspaceStore::delete_persona(std::string_vie
     }
     // Removed after the commit and outside the lock; a card that still names the file keeps it.
     if (deleted && !deleted->file_in_use) {
-        if (const auto file = path_from_text(deleted->file_path)) remove_file_quietly(*file);
+        remove_stored_file_quietly(deleted->file_path);
     }
     return remaining;
 }
