@@ -110,6 +110,14 @@ public:
     // Built-in library seeding.
 
     // Canvas image cards and ad-hoc imports.
+    Result<CanvasImageCard> create_canvas_image_card_from_bytes(std::string_view project_id, std::string_view title,
+                                                                std::optional<double> pos_x,
+                                                                std::optional<double> pos_y,
+                                                                std::span<const std::uint8_t> bytes);
+    Result<CanvasImageCard> get_canvas_image_card(std::string_view image_card_id);
+    Result<void> delete_canvas_image_card(std::string_view image_card_id);
+    // Stores a copy in the uploads folder without any card; answers its absolute path.
+    Result<std::string> import_ad_hoc_image(std::span<const std::uint8_t> bytes);
 
     // History gallery.
 
