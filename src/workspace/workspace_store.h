@@ -120,6 +120,11 @@ public:
     Result<std::string> import_ad_hoc_image(std::span<const std::uint8_t> bytes);
 
     // History gallery.
+    Result<std::vector<HistoryCover>> list_history_covers(std::optional<std::string_view> aspect_ratio,
+                                                          std::optional<std::string_view> project_id,
+                                                          std::optional<std::string_view> search_query);
+    // Removes the cover's file, then the cover; answers the ids of the result cards that lost it.
+    Result<std::vector<std::string>> delete_history_cover(std::string_view history_id);
 
     // The guard in front of every file read on the page's behalf: answers the canonical path of a
     // built-in file or of a file inside a managed folder.
