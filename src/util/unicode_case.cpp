@@ -45,8 +45,8 @@ void append_ascii_lowercase(std::string& out, std::string_view text) {
 }  // namespace
 
 void append_lowercase_unicode(std::string& out, std::string_view text) {
-    // Most titles and names hold ASCII only or no cased letters at all beyond it; for ASCII the
-    // root mapping is exactly A-Z to a-z.
+    // Many titles and names are ASCII only, and for ASCII the root mapping is exactly A-Z to a-z.
+    // ICU counts in 32-bit lengths; no title or name comes near a text it could not take.
     const UCaseMap* map = root_case_map();
     constexpr std::size_t kLargest = std::numeric_limits<std::int32_t>::max() / 2;
     if (is_ascii(text) || !map || text.size() > kLargest) {
