@@ -5,7 +5,9 @@
 #include "util/unicode_case.h"
 #include "workspace/row_cursor.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 #include <unordered_map>
@@ -51,6 +53,24 @@ private:
     std::unordered_map<std::string, std::string> m_lowered_names;
 };
 
+// Sorts keys rather than the covers themselves, which would move ten texts per step; each cover
+// then moves once. Equal times keep the order they came in.
+std::vector<HistoryCover> newest_first(std::vector<HistoryCover> covers) {
+    struct Key {
+        std::int64_t created_at;
+        std::size_t index;
+    };
+    std::vector<Key> keys(covers.size());
+    for (std::size_t i = 0; i < covers.size(); ++i) keys[i] = {covers[i].created_at, i};
+    std::ranges::sort(keys, [](const Key& a, const Key& b) {
+        return a.created_at != b.created_at ? a.created_at > b.created_at : a.index < b.index;
+    });
+    std::vector<HistoryCover> sorted;
+    sorted.reserve(covers.size());
+    for (const Key& key : keys) sorted.push_back(std::move(covers[key.index]));
+    return sorted;
+}
+
 }  // namespace
 
 HistoryFilter HistoryFilter::from_page(std::optional<std::string_view> aspect_ratio,
@@ -64,16 +84,19 @@ HistoryFilter HistoryFilter::from_page(std::optional<std::string_view> aspect_ra
     return filter;
 }
 
+// Newest first, covers of the same second in the table's order: what ORDER BY created_at DESC
+// answers. The sort is done here, on the kept covers only: SQLite's sorter would take every row
+// of the table, wide texts and all, and spill it to temporary files on a large gallery.
 Result<std::vector<HistoryCover>> select_history_covers(const db::Connection& conn, const HistoryFilter& filter) {
     auto select = TRY(db::Statement::prepare(
-        conn, "SELECT " + select_columns<HistoryCover>() + " FROM history_covers ORDER BY created_at DESC"));
+        conn, "SELECT " + select_columns<HistoryCover>() + " FROM history_covers ORDER BY rowid"));
     CoverMatcher matcher(filter);
     std::vector<HistoryCover> kept;
     while (TRY(select.step())) {
         HistoryCover cover = TRY(RowCursor(select).next_record<HistoryCover>());
         if (matcher.matches(cover)) kept.push_back(std::move(cover));
     }
-    return kept;
+    return newest_first(std::move(kept));
 }
 
 Result<std::optional<std::string>> select_history_cover_file(const db::Connection& conn, std::string_view history_id) {

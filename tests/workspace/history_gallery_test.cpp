@@ -108,6 +108,19 @@ TEST_F(HistoryGallery, ListsEveryStoredFieldNewestFirst) {
     EXPECT_THAT(*covers, ElementsAre(warned, middle, old));
 }
 
+// As ORDER BY created_at DESC answers them: covers of the same second in the order they were
+// stored, whatever their ids, before and after a filter.
+TEST_F(HistoryGallery, CoversOfTheSameSecondKeepTheirStoredOrder) {
+    add_cover("hist_c", 5, "3:4", "同一秒");
+    add_cover("hist_a", 5, "9:16", "同一秒");
+    add_cover("hist_new", 9);
+    add_cover("hist_b", 5, "3:4", "同一秒");
+    add_cover("hist_old", 1);
+    EXPECT_THAT(listed(std::nullopt, std::nullopt, std::nullopt),
+                ElementsAre("hist_new", "hist_c", "hist_a", "hist_b", "hist_old"));
+    EXPECT_THAT(listed("3:4", std::nullopt, "同一秒"), ElementsAre("hist_c", "hist_b"));
+}
+
 TEST_F(HistoryGallery, FiltersThatAreNoFilterAnswerEveryCover) {
     add_cover("hist_1", 1, "3:4");
     add_cover("hist_2", 2, "9:16", "Other", "proj_b");
