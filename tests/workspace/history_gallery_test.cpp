@@ -320,6 +320,8 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        // Open again, so the checks see the files whatever user runs the tests.
+        for (const auto& dir : m_kept_for_root) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
 
         auto reopened = WorkspaceStore::open(root());
         EXPECT_TRUE(reopened.has_value()) << reopened.error().debug_string();
@@ -362,9 +364,10 @@ protected:
 
 TEST_F(UndeletableCoverFile, LeavesCoverAndCardsUnchanged) {
     using fs::perms;
-    const perms read_only = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                            perms::others_exec;
-    const perms closed = perms::owner_all;
+    // Closed to their owner too, so the cases hold when the tests do not run as root.
+    const perms read_only = perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                            perms::others_read | perms::others_exec;
+    const perms closed = perms::none;
     const auto protected_file = add_cover_in_folder("hist_protected", "protected", read_only);
     const auto hidden_file = add_cover_in_folder("hist_hidden", "hidden", closed);
     // A folder in place of the file cannot be removed as a file by anyone.
