@@ -85,8 +85,8 @@ HistoryFilter HistoryFilter::from_page(std::optional<std::string_view> aspect_ra
 }
 
 // Newest first, covers of the same second in the table's order: what ORDER BY created_at DESC
-// answers. The sort is done here, on the kept covers only: SQLite's sorter would take every row
-// of the table, wide texts and all, and spill it to temporary files on a large gallery.
+// answers. The sort is done here, on the kept covers only: SQLite's sorter would sort every row of
+// the table, wide texts and all, which took nearly as long again as reading them.
 Result<std::vector<HistoryCover>> select_history_covers(const db::Connection& conn, const HistoryFilter& filter) {
     auto select = TRY(db::Statement::prepare(
         conn, "SELECT " + select_columns<HistoryCover>() + " FROM history_covers ORDER BY rowid"));
