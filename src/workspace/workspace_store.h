@@ -142,8 +142,21 @@ public:
     // Built-in library seeding.
 
     // Canvas image cards and ad-hoc imports.
+    Result<CanvasImageCard> create_canvas_image_card_from_bytes(std::string_view project_id, std::string_view title,
+                                                                std::optional<double> pos_x,
+                                                                std::optional<double> pos_y,
+                                                                std::span<const std::uint8_t> bytes);
+    Result<CanvasImageCard> get_canvas_image_card(std::string_view image_card_id);
+    Result<void> delete_canvas_image_card(std::string_view image_card_id);
+    // Stores a copy in the uploads folder without any card; answers its absolute path.
+    Result<std::string> import_ad_hoc_image(std::span<const std::uint8_t> bytes);
 
     // History gallery.
+    Result<std::vector<HistoryCover>> list_history_covers(std::optional<std::string_view> aspect_ratio,
+                                                          std::optional<std::string_view> project_id,
+                                                          std::optional<std::string_view> search_query);
+    // Removes the cover's file, then the cover; answers the ids of the result cards that lost it.
+    Result<std::vector<std::string>> delete_history_cover(std::string_view history_id);
 
     // The guard in front of every file read on the page's behalf: answers the canonical path of a
     // built-in file or of a file inside a managed folder.

@@ -48,21 +48,22 @@ struct HistoryCover {
     bool operator==(const HistoryCover&) const = default;
 };
 
+// Read from `history_covers`.
 template <>
 struct RecordFields<HistoryCover> {
     using R = HistoryCover;
     static constexpr std::string_view name = "HistoryCover";
     static constexpr std::tuple fields{
-        field("id", &R::id),
-        field("projectIdSnapshot", &R::project_id_snapshot),
-        field("projectNameSnapshot", &R::project_name_snapshot),
-        field("workflowId", &R::workflow_id),
-        field("aspectRatio", &R::aspect_ratio),
-        field("qualityTier", &R::quality_tier),
-        field("titleSnapshot", &R::title_snapshot),
-        field("localFilePath", &R::local_file_path),
-        field("exportWarning", &R::export_warning),
-        field("createdAt", &R::created_at),
+        field("id", &R::id, "id"),
+        field("projectIdSnapshot", &R::project_id_snapshot, "project_id_snapshot"),
+        field("projectNameSnapshot", &R::project_name_snapshot, "project_name_snapshot"),
+        field("workflowId", &R::workflow_id, "workflow_id"),
+        field("aspectRatio", &R::aspect_ratio, "aspect_ratio"),
+        field("qualityTier", &R::quality_tier, "quality_tier"),
+        field("titleSnapshot", &R::title_snapshot, "title_snapshot"),
+        field("localFilePath", &R::local_file_path, "local_file_path"),
+        field("exportWarning", &R::export_warning, "export_warning"),
+        field("createdAt", &R::created_at, "created_at"),
     };
 };
 
