@@ -3,6 +3,9 @@
 #include "error/studio_error.h"
 
 #include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace lumacrest {
 
@@ -10,6 +13,14 @@ template <typename T>
 using Result = std::expected<T, StudioError>;
 
 inline std::unexpected<StudioError> fail(StudioError e) { return std::unexpected(std::move(e)); }
+
+// The value of a lookup that may find nothing, or NotFound with the given text when it found nothing.
+template <typename T>
+Result<T> found_or(Result<std::optional<T>> lookup, std::string_view not_found) {
+    if (!lookup) return fail(std::move(lookup).error());
+    if (!*lookup) return fail(StudioError::not_found(std::string(not_found)));
+    return std::move(**lookup);
+}
 
 }  // namespace lumacrest
 

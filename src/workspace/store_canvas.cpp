@@ -6,17 +6,6 @@
 
 namespace lumacrest {
 
-namespace {
-
-template <typename T>
-Result<T> found_or(Result<std::optional<T>> row, std::string_view not_found) {
-    if (!row) return fail(std::move(row).error());
-    if (!*row) return fail(StudioError::not_found(std::string(not_found)));
-    return std::move(**row);
-}
-
-}  // namespace
-
 Result<std::vector<CanvasProjectSummary>> WorkspaceStore::list_projects() {
     auto guard = TRY(lock_conn());
     return select_project_summaries(guard.conn());

@@ -26,18 +26,13 @@ Result<CanvasImageCard> WorkspaceStore::create_canvas_image_card_from_bytes(std:
                                                        std::move(upload)});
     }();
     // No card names the copy, and nothing else ever would: it goes now.
-    if (!inserted) {
-        std::error_code ec;
-        fs::remove(file, ec);
-    }
+    if (!inserted) remove_file_quietly(file);
     return inserted;
 }
 
 Result<CanvasImageCard> WorkspaceStore::get_canvas_image_card(std::string_view image_card_id) {
     auto guard = TRY(lock_conn());
-    auto card = TRY(select_canvas_image_card(guard.conn(), image_card_id));
-    if (!card) return fail(StudioError::not_found(std::string(kImageCardNotFound)));
-    return std::move(*card);
+    return found_or(select_canvas_image_card(guard.conn(), image_card_id), kImageCardNotFound);
 }
 
 Result<void> WorkspaceStore::delete_canvas_image_card(std::string_view image_card_id) {

@@ -102,6 +102,8 @@ public:
     // Reference-upload cache.
 
     // Card derivation.
+    // A new generator card beside its source, with the source's id as `source_result_card_id`.
+    Result<GeneratorCard> promote_image_card_to_generator(std::string_view image_card_id);
 
     // Template library.
     // Every change answers the whole library. Deletions remove the freed custom image files after
