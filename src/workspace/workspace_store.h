@@ -108,6 +108,10 @@ public:
     // Product logos.
 
     // Built-in library seeding.
+    // Both run while the store opens, templates first. A forced run (after an upgrade from an
+    // older schema) also removes the retired built-in templates and refreshes the built-in logos.
+    Result<void> seed_default_templates_if_needed(bool force);
+    Result<void> seed_default_logos_if_needed(bool force);
 
     // Canvas image cards and ad-hoc imports.
 
