@@ -7,6 +7,7 @@
 #include <webp/encode.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +16,7 @@ namespace lumacrest::art {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 const cairo_user_data_key_t kFaceKey{};
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 
 namespace lumacrest::art {
 
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 using S = MarkShape;
 
@@ -94,7 +97,7 @@ std::string product_name(const std::string& name) {
 
 void hexagon_path(cairo_t* cr, double cx, double cy, double r) {
     for (int i = 0; i < 6; ++i) {
-        const double a = M_PI / 6 + i * M_PI / 3;
+        const double a = kPi / 6 + i * kPi / 3;
         const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
         if (i == 0) cairo_move_to(cr, x, y);
         else cairo_line_to(cr, x, y);
@@ -195,7 +198,7 @@ void draw_logo(Canvas& canvas, const LogoStyle& style, const std::string& name) 
         break;
     case S::Circle:
         cairo_new_sub_path(cr);
-        cairo_arc(cr, side / 2, side / 2, inner / 2, 0, 2 * M_PI);
+        cairo_arc(cr, side / 2, side / 2, inner / 2, 0, 2 * kPi);
         fill_gradient_path(canvas, pad, side - pad, rgb(style.top), rgb(style.bottom));
         break;
     case S::Hexagon:
@@ -205,7 +208,7 @@ void draw_logo(Canvas& canvas, const LogoStyle& style, const std::string& name) 
     case S::Ring:
         // A white disc inside a thick coloured ring.
         cairo_new_sub_path(cr);
-        cairo_arc(cr, side / 2, side / 2, inner / 2, 0, 2 * M_PI);
+        cairo_arc(cr, side / 2, side / 2, inner / 2, 0, 2 * kPi);
         fill_gradient_path(canvas, pad, side - pad, rgb(style.top), rgb(style.bottom));
         canvas.fill_circle(side / 2, side / 2, inner * 0.36, rgb(0xffffff));
         break;
@@ -225,7 +228,7 @@ void draw_app_icon(Canvas& canvas) {
     // A crest: an arc rising over the initial, with a spark at its top.
     cairo_t* cr = canvas.cr();
     cairo_new_path(cr);
-    cairo_arc(cr, side / 2, side * 0.64, side * 0.30, M_PI * 1.08, M_PI * 1.92);
+    cairo_arc(cr, side / 2, side * 0.64, side * 0.30, kPi * 1.08, kPi * 1.92);
     canvas.set_colour(rgb(0xffffff), 0.85);
     cairo_set_line_width(cr, side * 0.045);
     cairo_stroke(cr);

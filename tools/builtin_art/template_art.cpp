@@ -1,10 +1,13 @@
 #include "template_art.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace lumacrest::art {
 
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 constexpr std::string_view kSmallTemplate = "tpl_cutout_004";
 
@@ -55,14 +58,14 @@ void data_story(Canvas& c, double k, const TemplateArt& a) {
             const double cx = x + gw / 2, cy = y + gh / 2 + 10 * k, r = 110 * k;
             const double parts[] = {0.45, 0.3, 0.25};
             const Rgb slices[] = {rgb(0x1d2b53), rgb(0xff6b6b), rgb(0xffd93d)};
-            double start = -M_PI / 2;
+            double start = -kPi / 2;
             for (int p = 0; p < 3; ++p) {
                 cairo_move_to(c.cr(), cx, cy);
-                cairo_arc(c.cr(), cx, cy, r, start, start + parts[p] * 2 * M_PI);
+                cairo_arc(c.cr(), cx, cy, r, start, start + parts[p] * 2 * kPi);
                 cairo_close_path(c.cr());
                 c.set_colour(slices[p]);
                 cairo_fill(c.cr());
-                start += parts[p] * 2 * M_PI;
+                start += parts[p] * 2 * kPi;
             }
         } else {
             for (int d = 0; d < 9; ++d)
@@ -131,7 +134,7 @@ void two_icon_demo(Canvas& c, double k, const TemplateArt& a) {
     const double sx = rx + tile / 2, sy = ty + tile / 2, sr = tile * 0.3;
     for (int i = 0; i < 10; ++i) {
         const double r = i % 2 == 0 ? sr : sr * 0.42;
-        const double ang = -M_PI / 2 + i * M_PI / 5;
+        const double ang = -kPi / 2 + i * kPi / 5;
         if (i == 0) cairo_move_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
         else cairo_line_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
     }
@@ -174,7 +177,7 @@ void open_source_review(Canvas& c, double k, const TemplateArt& a) {
         const double sx = 130 * k + i * 100 * k, sy = 1060 * k, sr = 40 * k;
         for (int p = 0; p < 10; ++p) {
             const double r = p % 2 == 0 ? sr : sr * 0.45;
-            const double ang = -M_PI / 2 + p * M_PI / 5;
+            const double ang = -kPi / 2 + p * kPi / 5;
             if (p == 0) cairo_move_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
             else cairo_line_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
         }
