@@ -32,12 +32,15 @@ Result<std::shared_ptr<WorkspaceStore>> WorkspaceStore::open(const std::filesyst
     auto conn = TRY(open_database(data_root / kDatabaseFileName));
     // The version before the migration decides whether the built-in library is reseeded, so an
     // unreadable one must stop the open rather than pass for a new database.
-    [[maybe_unused]] const std::int64_t prior_version = TRY(conn.query_int64("PRAGMA user_version"));
+    const std::int64_t prior_version = TRY(conn.query_int64("PRAGMA user_version"));
     TRY(create_missing_tables(conn));
     TRY(migrate_database(conn));
 
     std::shared_ptr<WorkspaceStore> store(new WorkspaceStore(data_root, std::move(root_lock), std::move(conn)));
     TRY(store->ensure_default_project());
+    // Templates reach their current built-in set at version 9, logos theirs at version 7.
+    TRY(store->seed_default_templates_if_needed(prior_version < 9));
+    TRY(store->seed_default_logos_if_needed(prior_version < 7));
     return store;
 }
 

@@ -20,6 +20,14 @@ inline constexpr std::string_view kDefaultQualityTier = "2K";
 inline constexpr std::string_view kDefaultProjectName = "默认爆款封面画布";
 inline constexpr std::string_view kUnnamedProjectName = "未命名封面画布";
 
+// The template group that always exists: built-in templates are seeded into it, and templates
+// whose group goes or is unknown land in it.
+inline constexpr std::string_view kDefaultTemplateGroupId = "grp_default";
+inline constexpr std::string_view kDefaultTemplateGroupName = "默认分组";
+
+// The subject effect of a template or card that names none.
+inline constexpr std::string_view kKeepOriginalPopFx = "keep_original";
+
 // Node kinds of the canvas.
 inline constexpr std::string_view kGeneratorNodeKind = "generator";
 inline constexpr std::string_view kResultNodeKind = "result";

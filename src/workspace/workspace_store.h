@@ -142,6 +142,10 @@ public:
                                                             const std::vector<std::string>& keywords);
 
     // Built-in library seeding.
+    // Both run while the store opens, templates first. A forced run (after an upgrade from an
+    // older schema) also removes the retired built-in templates and refreshes the built-in logos.
+    Result<void> seed_default_templates_if_needed(bool force);
+    Result<void> seed_default_logos_if_needed(bool force);
 
     // Canvas image cards and ad-hoc imports.
     Result<CanvasImageCard> create_canvas_image_card_from_bytes(std::string_view project_id, std::string_view title,

@@ -102,7 +102,7 @@ struct CoverTemplateRecord {
     std::string recommended_workflow_id = std::string(kRecreateWorkflowId);
     std::string example_main_title;
     std::string example_sub_title;
-    std::string default_pop_fx = "keep_original";
+    std::string default_pop_fx = std::string(kKeepOriginalPopFx);
     bool is_builtin = false;
     std::int64_t created_at = 0;
     std::int64_t updated_at = 0;
