@@ -1,10 +1,10 @@
 #include "workspace/derivation.h"
 
+#include "workspace/vocabulary.h"
+
 namespace lumacrest {
 
 namespace {
-
-constexpr std::string_view kKeepOriginalPopFx = "keep_original";
 
 void reset_effects(GeneratorCardParams& params) {
     params.subject_pop_fx = kKeepOriginalPopFx;

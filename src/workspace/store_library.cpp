@@ -119,7 +119,7 @@ Result<CoverTemplateRecord> WorkspaceStore::add_custom_template_from_bytes(std::
     TRY(write_file_bytes(file, bytes));
 
     record.recommended_workflow_id = std::string(kRecreateWorkflowId);
-    record.default_pop_fx = "keep_original";
+    record.default_pop_fx = kKeepOriginalPopFx;
     record.is_builtin = false;
     record.created_at = record.updated_at = now_epoch_sec();
     return insert_naming_file(*this, file,

@@ -7,6 +7,7 @@
 #include "error/result.h"
 #include "workspace/database.h"
 #include "workspace/records/library_records.h"
+#include "workspace/vocabulary.h"
 
 #include <cstddef>
 #include <optional>
@@ -16,8 +17,6 @@
 
 namespace lumacrest {
 
-// The group that always exists and takes the templates of a deleted group.
-inline constexpr std::string_view kDefaultTemplateGroupId = "grp_default";
 inline constexpr std::string_view kDefaultCustomTemplateTitle = "自定义封面模板";
 inline constexpr std::size_t kMaxGroupNameChars = 24;
 inline constexpr std::size_t kMaxTemplateTitleChars = 40;

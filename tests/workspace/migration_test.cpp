@@ -4,6 +4,8 @@
 #include "workspace/migration.h"
 #include "workspace/records/generator_card_params.h"
 #include "workspace/schema.h"
+#include "workspace/seeding.h"
+#include "workspace/builtin_catalogs.h"
 #include "workspace/workspace_store.h"
 
 #include <gmock/gmock.h>
@@ -597,6 +599,9 @@ TEST(MigrationAtCurrentVersion, FileWithoutTheIndexKeepsItsDataAndGainsOnlyTheIn
         ASSERT_TRUE(conn) << conn.error().to_string();
         ASSERT_OK(insert_history_cover(*conn, "hist_1"));
         ASSERT_OK(conn->exec("UPDATE app_settings SET theme = 'dark', has_customized_ratios = 1;"));
+        // A file of the current version already holds its built-in library.
+        ASSERT_OK(seed_builtin_templates(*conn, builtin_templates_json(), false));
+        ASSERT_OK(seed_builtin_logos(*conn, builtin_logos_json(), false));
         before = dump(*conn);
     }
 

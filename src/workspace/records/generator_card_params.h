@@ -25,7 +25,7 @@ struct GeneratorCardParams {
     std::vector<std::string> excluded_auto_logo_ids;
     std::vector<std::string> selected_logo_ids;
     std::string title_style = "follow_template";
-    std::string subject_pop_fx = "keep_original";
+    std::string subject_pop_fx = std::string(kKeepOriginalPopFx);
     bool replace_bg_enabled = false;
     std::string replace_bg_mode = "image";
     std::optional<std::string> bg_image_path;
