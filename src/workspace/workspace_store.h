@@ -100,6 +100,10 @@ public:
     // Retry and resume claims, start-up reconciliation.
 
     // Reference-upload cache.
+    Result<std::optional<std::string>> get_cached_upload_url(std::string_view cache_key, std::int64_t now);
+    Result<void> put_cached_upload_url(std::string_view cache_key, std::string_view download_url,
+                                       std::int64_t expires_at);
+    Result<void> invalidate_cached_upload_url_if_matches(std::string_view cache_key, std::string_view download_url);
 
     // Card derivation.
 
