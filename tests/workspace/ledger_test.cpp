@@ -325,5 +325,36 @@ TEST_F(Ledger, RevisionCountsStateChangesAndNotMoves) {
     EXPECT_EQ(revision(), 6);
 }
 
+// ---- Lookup indexes -------------------------------------------------------------------------
+
+std::vector<std::string> lookup_indexes(WorkspaceStore& store) {
+    auto guard = store.lock_conn();
+    EXPECT_TRUE(guard.has_value());
+    std::vector<std::string> names;
+    auto select = db::Statement::prepare(
+        guard->conn(), "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
+    EXPECT_TRUE(select.has_value());
+    while (select && select->step().value_or(false)) names.push_back(select->column_text(0));
+    return names;
+}
+
+// A file made without the indexes (by the schema as first written) gets them at open and keeps
+// every row as it was.
+TEST_F(Ledger, OpenAddsTheLookupIndexesToAFileWithoutThem) {
+    append({"3:4", "9:16"});
+    const auto created = lookup_indexes(*store);
+    EXPECT_THAT(created, ::testing::Contains("idx_result_cards_job_id"));
+    for (const auto& name : created) run_sql(*store, "DROP INDEX " + name);
+    ASSERT_THAT(lookup_indexes(*store), ::testing::IsEmpty());
+    const auto rows = dump_ledger(*store);
+    store.reset();
+
+    auto reopened = WorkspaceStore::open(root());
+    ASSERT_OK(reopened);
+    store = *reopened;
+    EXPECT_EQ(lookup_indexes(*store), created);
+    EXPECT_EQ(dump_ledger(*store), rows);
+}
+
 }  // namespace
 }  // namespace lumacrest::test

@@ -23,7 +23,10 @@ TEST_F(StoreOpen, FreshRootGetsFoldersTablesSettingsAndOneProject) {
     for (auto folder : kManagedFolders) EXPECT_TRUE(std::filesystem::is_directory(root() / folder)) << folder;
     EXPECT_TRUE(std::filesystem::exists(root() / "lumacrest_studio.sqlite3"));
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
-    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 0);
+    // No index but the lookup indexes.
+    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                "AND name NOT LIKE 'idx_%'"),
+              0);
     EXPECT_EQ(query_int(*store, "PRAGMA user_version"), 9);
     EXPECT_EQ(query_int(*store, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(query_int(*store, "PRAGMA busy_timeout"), 5000);
