@@ -182,4 +182,14 @@ CREATE TABLE IF NOT EXISTS canvas_image_cards (
 const std::string_view kResultCardJobIndex =
     "CREATE INDEX IF NOT EXISTS idx_result_cards_job_id ON result_cards (job_id);";
 
+const std::string_view kIndexBatch = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_generator_cards_project_id ON generator_cards (project_id);
+CREATE INDEX IF NOT EXISTS idx_generation_batches_project_id ON generation_batches (project_id);
+CREATE INDEX IF NOT EXISTS idx_generation_batches_generator_card_id ON generation_batches (generator_card_id);
+CREATE INDEX IF NOT EXISTS idx_result_cards_project_id ON result_cards (project_id);
+CREATE INDEX IF NOT EXISTS idx_result_cards_batch_id ON result_cards (batch_id);
+CREATE INDEX IF NOT EXISTS idx_result_cards_generator_card_id ON result_cards (generator_card_id);
+CREATE INDEX IF NOT EXISTS idx_canvas_image_cards_project_id ON canvas_image_cards (project_id);
+)SQL";
+
 }  // namespace lumacrest

@@ -16,4 +16,9 @@ extern const std::string_view kSchemaBatch;
 // an older file gains only through the migration's own column step.
 extern const std::string_view kResultCardJobIndex;
 
+// The other indexes on the child columns that lookups and cascades search by. Run at every open after the
+// migration (older files may lack the columns before it); they change no stored meaning, so a
+// file without them opens and reads the same.
+extern const std::string_view kIndexBatch;
+
 }  // namespace lumacrest

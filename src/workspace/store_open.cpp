@@ -21,6 +21,12 @@ Result<void> create_missing_tables(const db::Connection& conn) {
     return tx.commit();
 }
 
+Result<void> create_missing_indexes(const db::Connection& conn) {
+    auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Immediate));
+    TRY(conn.exec(kIndexBatch));
+    return tx.commit();
+}
+
 }  // namespace
 
 Result<std::shared_ptr<WorkspaceStore>> WorkspaceStore::open(const std::filesystem::path& data_root) {
@@ -35,6 +41,7 @@ Result<std::shared_ptr<WorkspaceStore>> WorkspaceStore::open(const std::filesyst
     const std::int64_t prior_version = TRY(conn.query_int64("PRAGMA user_version"));
     TRY(create_missing_tables(conn));
     TRY(migrate_database(conn));
+    TRY(create_missing_indexes(conn));
 
     std::shared_ptr<WorkspaceStore> store(new WorkspaceStore(data_root, std::move(root_lock), std::move(conn)));
     TRY(store->ensure_default_project());

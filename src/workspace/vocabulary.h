@@ -33,4 +33,16 @@ inline constexpr std::string_view kGeneratorNodeKind = "generator";
 inline constexpr std::string_view kResultNodeKind = "result";
 inline constexpr std::string_view kImageNodeKind = "image";
 
+// States of a generation job and of the result card that shows it.
+inline constexpr std::string_view kStatusQueued = "queued";
+inline constexpr std::string_view kStatusUploading = "uploading";
+inline constexpr std::string_view kStatusGenerating = "generating";
+inline constexpr std::string_view kStatusSucceeded = "succeeded";
+inline constexpr std::string_view kStatusFailed = "failed";
+
+// Failure codes of a job that stopped on the studio's side: before its task existed, and after
+// (continuing that task costs nothing).
+inline constexpr std::string_view kInterruptedCode = "INTERRUPTED";
+inline constexpr std::string_view kNetworkRetryableCode = "NETWORK_RETRYABLE";
+
 }  // namespace lumacrest

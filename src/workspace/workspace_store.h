@@ -5,10 +5,12 @@
 #include "workspace/data_root_lock.h"
 #include "workspace/database.h"
 #include "workspace/generator_cards.h"
+#include "workspace/ledger.h"
 #include "workspace/portraits.h"
 #include "workspace/records/app_settings.h"
 #include "workspace/records/canvas_records.h"
 #include "workspace/records/generator_card_params.h"
+#include "workspace/records/ledger_records.h"
 #include "workspace/records/library_records.h"
 
 #include <atomic>
@@ -96,10 +98,31 @@ public:
     Result<std::vector<PersonaPhoto>> set_default_persona(std::string_view persona_id);
 
     // Generation ledger: batches, jobs, result cards.
+    Result<AppendedBatch> append_generation_batch(const NewGenerationBatch& batch);
+    Result<std::optional<GenerationJobRecord>> get_job_record(std::string_view job_id);
+    // The three outcome writes name the attempt they belong to; for an attempt that is no longer
+    // the job's they change nothing and answer none.
+    Result<std::optional<ResultCard>> record_job_progress(std::string_view job_id, std::int64_t attempt_seq,
+                                                          std::string_view status,
+                                                          const std::optional<std::string>& task_id);
+    Result<std::optional<RecordedSuccess>> record_job_succeeded(std::string_view job_id, std::int64_t attempt_seq,
+                                                                std::string_view local_file_path,
+                                                                const std::optional<std::string>& export_warning);
+    Result<std::optional<ResultCard>> record_job_failed(std::string_view job_id, std::int64_t attempt_seq,
+                                                        std::string_view error_code, std::string_view error_message);
+    Result<ResultCard> get_result_card(std::string_view result_card_id);
+    Result<void> delete_result_card(std::string_view result_card_id);
 
     // Retry and resume claims, start-up reconciliation.
+    Result<RetryClaim> claim_retry_attempt(std::string_view result_card_id);
+    Result<std::vector<ClaimedJob>> claim_recoverable_network_jobs(bool only_orphans);
+    Result<void> reconcile_startup_jobs();
 
     // Reference-upload cache.
+    Result<std::optional<std::string>> get_cached_upload_url(std::string_view cache_key, std::int64_t now);
+    Result<void> put_cached_upload_url(std::string_view cache_key, std::string_view download_url,
+                                       std::int64_t expires_at);
+    Result<void> invalidate_cached_upload_url_if_matches(std::string_view cache_key, std::string_view download_url);
 
     // Card derivation.
     // A new generator card beside its source, with the source's id as `source_result_card_id`.

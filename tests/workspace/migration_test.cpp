@@ -609,11 +609,13 @@ TEST(MigrationAtCurrentVersion, FileWithoutTheIndexKeepsItsDataAndGainsOnlyTheIn
 
     auto conn = db::Connection::open(file.string());
     ASSERT_TRUE(conn);
-    EXPECT_EQ(lines(*conn, "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-              std::vector<std::string>{"tbl_name='result_cards' | sql='CREATE INDEX idx_result_cards_job_id ON "
-                                       "result_cards (job_id)' | "});
-    // Without the index the file is the one the older build left.
-    ASSERT_OK(conn->exec("DROP INDEX idx_result_cards_job_id;"));
+    const auto indexes = lines(*conn, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    EXPECT_THAT(indexes, ::testing::Contains("name='idx_result_cards_job_id' | "));
+    // Without the lookup indexes the file is the one the older build left.
+    for (const auto& line : indexes) {
+        const std::string name = line.substr(6, line.find('\'', 6) - 6);
+        ASSERT_OK(conn->exec("DROP INDEX " + name + ";"));
+    }
     EXPECT_EQ(dump(*conn), before);
 }
 

@@ -23,10 +23,11 @@ TEST_F(StoreOpen, FreshRootGetsFoldersTablesSettingsAndOneProject) {
     for (auto folder : kManagedFolders) EXPECT_TRUE(std::filesystem::is_directory(root() / folder)) << folder;
     EXPECT_TRUE(std::filesystem::exists(root() / "lumacrest_studio.sqlite3"));
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
-    // Beside the primary keys, only the index that the open's check for cards without a job reads.
-    EXPECT_EQ(query_text(*store,
-                         "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-              "idx_result_cards_job_id");
+    // No index but the lookup indexes.
+    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                "AND name NOT LIKE 'idx_%'"),
+              0);
+    // Among them the one the open's check for cards without a job reads.
     EXPECT_EQ(query_text(*store, "SELECT group_concat(name) FROM pragma_index_info('idx_result_cards_job_id')"),
               "job_id");
     EXPECT_EQ(query_text(*store, "SELECT tbl_name FROM sqlite_master WHERE name = 'idx_result_cards_job_id'"),
