@@ -126,6 +126,7 @@ public:
 
     // Card derivation.
     // A new generator card beside its source, with the source's id as `source_result_card_id`.
+    Result<GeneratorCard> promote_result_to_generator(std::string_view result_card_id);
     Result<GeneratorCard> promote_image_card_to_generator(std::string_view image_card_id);
 
     // Template library.
