@@ -1,6 +1,9 @@
 #include "util/files.h"
+#include "workspace/builtin_catalogs.h"
 #include "workspace/migration.h"
+#include "workspace/projects.h"
 #include "workspace/schema.h"
+#include "workspace/seeding.h"
 #include "workspace/workspace_store.h"
 
 namespace lumacrest {
@@ -43,12 +46,11 @@ Result<std::shared_ptr<WorkspaceStore>> WorkspaceStore::open(const std::filesyst
     TRY(migrate_database(conn));
     TRY(create_missing_indexes(conn));
 
-    std::shared_ptr<WorkspaceStore> store(new WorkspaceStore(data_root, std::move(root_lock), std::move(conn)));
-    TRY(store->ensure_default_project());
+    TRY(ensure_default_project_row(conn));
     // Templates reach their current built-in set at version 9, logos theirs at version 7.
-    TRY(store->seed_default_templates_if_needed(prior_version < 9));
-    TRY(store->seed_default_logos_if_needed(prior_version < 7));
-    return store;
+    TRY(seed_builtin_templates(conn, builtin_templates_json(), prior_version < 9));
+    TRY(seed_builtin_logos(conn, builtin_logos_json(), prior_version < 7));
+    return std::shared_ptr<WorkspaceStore>(new WorkspaceStore(data_root, std::move(root_lock), std::move(conn)));
 }
 
 }  // namespace lumacrest
