@@ -18,9 +18,11 @@ void BM_CreateGeneratorCard(benchmark::State& state) {
     auto project = store.create_project("bench");
     (void)store.add_persona_from_bytes("me", test::make_png(64, 64), true);
     for (int i = 0; i < 100; ++i)
-        (void)store.create_generator_card({.project_id = project->project.id, .workflow_id = std::string(kRecreateWorkflowId)});
+        (void)store.create_generator_card(
+            {.project_id = project->project.id, .workflow_id = std::string(kRecreateWorkflowId)});
     for (auto _ : state) {
-        auto card = store.create_generator_card({.project_id = project->project.id, .workflow_id = std::string(kRecreateWorkflowId)});
+        auto card = store.create_generator_card(
+            {.project_id = project->project.id, .workflow_id = std::string(kRecreateWorkflowId)});
         state.PauseTiming();
         if (!card) return state.SkipWithError(card.error().to_string().c_str());
         (void)store.delete_generator_card(card->id);

@@ -20,8 +20,8 @@ using namespace lumacrest;
 constexpr const char* kRatios[] = {"3:4", "9:16", "16:9", "4:3"};
 // One in eight titles holds the searched word.
 constexpr const char* kTitles[] = {"三分钟看懂爆款封面", "iPhone 16 Pro 深度评测", "周末 Vlog：城市漫游",
-                                   "READING LIST 2025", "厨房小白的第一道菜", "ΟΔΟΣ 旅行日记",
-                                   "开箱：新款耳机", "如何做出高点击率的标题"};
+                                   "READING LIST 2025",  "厨房小白的第一道菜",     "ΟΔΟΣ 旅行日记",
+                                   "开箱：新款耳机",     "如何做出高点击率的标题"};
 constexpr const char* kProjects[] = {"默认爆款封面画布", "数码评测", "生活方式", "Weekly 合集", "旅行"};
 constexpr const char* kSearch = "看懂爆款";
 
@@ -39,7 +39,8 @@ struct Gallery {
             if (!guard) throw std::runtime_error(guard.error().to_string());
             const auto& conn = guard->conn();
             auto tx = db::Transaction::begin(conn, db::TxMode::Deferred);
-            auto insert = db::Statement::prepare(conn,
+            auto insert = db::Statement::prepare(
+                conn,
                 "INSERT INTO history_covers (id, project_id_snapshot, project_name_snapshot, workflow_id, "
                 "aspect_ratio, quality_tier, title_snapshot, local_file_path, export_warning, created_at) "
                 "VALUES (?1, ?2, ?3, 'viral_cover_recreate_v1', ?4, '2K', ?5, ?6, ?7, ?8)");

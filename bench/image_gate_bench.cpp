@@ -99,8 +99,8 @@ int report_peak(const char* path, bool with_read) {
         "\"input_bytes\":%zu,\"peak_reset\":%s,\"rss_before_kib\":%ld,\"peak_kib\":%ld,\"rss_after_kib\":%ld,"
         "\"ms\":%.2f,\"message\":\"%s\"}\n",
         path, with_read ? "true" : "false", result ? "true" : "false", result ? result->extension.c_str() : "",
-        result ? result->width : 0, result ? result->height : 0, bytes->size(), reset ? "true" : "false",
-        rss_before, peak, rss_after, took.count(), result ? "" : result.error().message().c_str());
+        result ? result->width : 0, result ? result->height : 0, bytes->size(), reset ? "true" : "false", rss_before,
+        peak, rss_after, took.count(), result ? "" : result.error().message().c_str());
     return result ? 0 : 2;
 }
 
@@ -137,10 +137,9 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     if (from_files)
         for (const auto& [name, bytes] : images)
-            benchmark::RegisterBenchmark(("BM_ReadAndGate/" + name).c_str(),
-                                         [&name = name, size = bytes.size()](benchmark::State& state) {
-                                             run_read_and_gate(state, name, size);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("BM_ReadAndGate/" + name).c_str(),
+                [&name = name, size = bytes.size()](benchmark::State& state) { run_read_and_gate(state, name, size); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();

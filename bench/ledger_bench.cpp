@@ -77,20 +77,24 @@ struct Statements {
 
 Statements prepare_inserts(const db::Connection& conn) {
     return {
-        must(db::Statement::prepare(conn,
+        must(db::Statement::prepare(
+            conn,
             "INSERT INTO generator_cards (id, project_id, workflow_id, pos_x, pos_y, params_json, created_at, "
             "updated_at) VALUES (?1, ?2, 'viral_cover_recreate_v1', 80, ?3, ?4, 1, 1)")),
-        must(db::Statement::prepare(conn,
+        must(db::Statement::prepare(
+            conn,
             "INSERT INTO generation_batches (id, project_id, generator_card_id, workflow_id, requires_persona, "
             "batch_index, quality_tier, bound_model, resolution, prompt_snapshot, params_snapshot_json, created_at) "
             "VALUES (?1, ?2, ?3, 'viral_cover_recreate_v1', 1, 1, '2K', 'm', '2K', 'prompt', ?4, 1)")),
-        must(db::Statement::prepare(conn,
+        must(db::Statement::prepare(
+            conn,
             "INSERT INTO generation_jobs (id, result_card_id, batch_id, project_id_snapshot, project_name_snapshot, "
             "workflow_id, requires_persona, aspect_ratio, quality_tier, bound_model, resolution, title_snapshot, "
             "params_snapshot_json, attempt_seq, status, task_id, error_code, created_at, updated_at) "
             "VALUES (?1, ?2, ?3, ?4, 'p', 'viral_cover_recreate_v1', 1, ?5, '2K', 'm', '2K', 't', ?6, 1, ?7, ?8, ?9, "
             "1, 1)")),
-        must(db::Statement::prepare(conn,
+        must(db::Statement::prepare(
+            conn,
             "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, "
             "title_snapshot, pos_x, pos_y, attempt_seq, revision, status, task_id, error_code, created_at, "
             "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 't', ?7, ?8, 1, 1, ?9, ?10, ?11, 1, 1)")),
@@ -132,7 +136,8 @@ public:
         const auto& conn = guard.conn();
         auto tx = must(db::Transaction::begin(conn, db::TxMode::Immediate));
         auto inserts = prepare_inserts(conn);
-        auto project = must(db::Statement::prepare(conn,
+        auto project = must(db::Statement::prepare(
+            conn,
             "INSERT INTO projects (id, name, seeded_initial_card, created_at, updated_at) VALUES (?1, ?2, 1, 1, 1)"));
         const std::string params = to_json_text(GeneratorCardParams{});
         const int per_project = cards / kProjects;
@@ -155,8 +160,8 @@ public:
         if (indexed) return must(guard.conn().exec(kIndexBatch));
         std::vector<std::string> names;
         {
-            auto select = must(db::Statement::prepare(guard.conn(),
-                "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+            auto select = must(db::Statement::prepare(
+                guard.conn(), "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
             while (must(select.step())) names.push_back(select.column_text(0));
         }
         for (const auto& name : names) must(guard.conn().exec("DROP INDEX " + name));
@@ -169,7 +174,8 @@ public:
         auto tx = must(db::Transaction::begin(conn, db::TxMode::Immediate));
         auto inserts = prepare_inserts(conn);
         const std::string id = "proj_doomed_" + std::to_string(m_next_job);
-        auto project = must(db::Statement::prepare(conn,
+        auto project = must(db::Statement::prepare(
+            conn,
             "INSERT INTO projects (id, name, seeded_initial_card, created_at, updated_at) VALUES (?1, 'x', 1, 0, 0)"));
         insert_row(project, id);
         fill_project(inserts, id, m_next_job, cards, to_json_text(GeneratorCardParams{}));

@@ -54,8 +54,7 @@ Result<void> build_template(const std::filesystem::path& file) {
     for (int b = 0; b < kLegacyCards / kCardsPerBatch; ++b) {
         const auto params = batch_params(b);
         const std::string batch_id = "batch_" + std::to_string(b);
-        TRY(test::insert_batch(conn, {batch_id, "proj_main", "gen_main", params.quality_tier,
-                                              to_json_text(params)}));
+        TRY(test::insert_batch(conn, {batch_id, "proj_main", "gen_main", params.quality_tier, to_json_text(params)}));
         for (int r = 0; r < kCardsPerBatch; ++r) {
             const int n = b * kCardsPerBatch + r;
             test::LegacyCard card{"res_" + std::to_string(n), "proj_main", batch_id, "gen_main", kRatios[r]};
@@ -133,14 +132,18 @@ Result<JobRows> migrated_job_rows(const std::filesystem::path& from, const std::
 // since the migration writes the links before it builds the index.
 Result<void> build_plain_template(const std::filesystem::path& reference, const std::filesystem::path& to) {
     auto conn = TRY(open_copy(reference, to));
-    return conn.exec("DELETE FROM generation_jobs; UPDATE result_cards SET job_id = '', title_snapshot = ''; "
-                     "DROP INDEX IF EXISTS idx_result_cards_job_id; VACUUM;");
+    return conn.exec(
+        "DELETE FROM generation_jobs; UPDATE result_cards SET job_id = '', title_snapshot = ''; "
+        "DROP INDEX IF EXISTS idx_result_cards_job_id; VACUUM;");
 }
 
 void bind_cell(db::Statement& stmt, int index, const Cell& cell) {
-    if (cell.type == SQLITE_INTEGER) stmt.bind(index, cell.integer);
-    else if (cell.type == SQLITE_TEXT) stmt.bind(index, std::string_view(cell.text));
-    else stmt.bind(index, std::nullopt);
+    if (cell.type == SQLITE_INTEGER)
+        stmt.bind(index, cell.integer);
+    else if (cell.type == SQLITE_TEXT)
+        stmt.bind(index, std::string_view(cell.text));
+    else
+        stmt.bind(index, std::nullopt);
 }
 
 // The plain writes: every job row, and with `link_cards` also the card update the migration makes.
@@ -206,17 +209,29 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::RegisterBenchmark("Migrate10kLegacyCards/MigrateDatabase", [&](benchmark::State& state) {
-        run_on_copies(state, template_file, work_file, [](const db::Connection& conn) { return migrate_database(conn); });
-    })->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Migrate10kLegacyCards/PlainJobInserts", [&](benchmark::State& state) {
-        run_on_copies(state, plain_template, work_file,
-                      [&](const db::Connection& conn) { return write_plain(conn, *jobs, false); });
-    })->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Migrate10kLegacyCards/PlainJobInsertsAndCardLinks", [&](benchmark::State& state) {
-        run_on_copies(state, plain_template, work_file,
-                      [&](const db::Connection& conn) { return write_plain(conn, *jobs, true); });
-    })->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Migrate10kLegacyCards/MigrateDatabase",
+                                 [&](benchmark::State& state) {
+                                     run_on_copies(state, template_file, work_file,
+                                                   [](const db::Connection& conn) { return migrate_database(conn); });
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Migrate10kLegacyCards/PlainJobInserts",
+                                 [&](benchmark::State& state) {
+                                     run_on_copies(state, plain_template, work_file, [&](const db::Connection& conn) {
+                                         return write_plain(conn, *jobs, false);
+                                     });
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Migrate10kLegacyCards/PlainJobInsertsAndCardLinks",
+                                 [&](benchmark::State& state) {
+                                     run_on_copies(state, plain_template, work_file, [&](const db::Connection& conn) {
+                                         return write_plain(conn, *jobs, true);
+                                     });
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

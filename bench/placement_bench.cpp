@@ -40,8 +40,8 @@ BENCHMARK(BM_PlaceNewCardDefault);
 // A result row of four cards nudged as one group through the crowd.
 void BM_NudgeResultRow(benchmark::State& state) {
     const auto boxes = crowded_canvas();
-    const std::vector<BBox> row{{7000, 3000, 280, 516}, {7312, 3000, 280, 636}, {7624, 3000, 280, 348},
-                                {7936, 3000, 280, 400}};
+    const std::vector<BBox> row{
+        {7000, 3000, 280, 516}, {7312, 3000, 280, 636}, {7624, 3000, 280, 348}, {7936, 3000, 280, 400}};
     for (auto _ : state) {
         const double y = lumacrest::nudge_y_until_free(boxes, row);
         benchmark::DoNotOptimize(y);

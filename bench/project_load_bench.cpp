@@ -51,19 +51,23 @@ void fill_project(WorkspaceStore& store, const std::string& project) {
     const auto& conn = guard->conn();
     auto tx = db::Transaction::begin(conn, db::TxMode::Deferred);
     if (!tx) throw std::runtime_error(tx.error().to_string());
-    auto gen = db::Statement::prepare(conn,
+    auto gen = db::Statement::prepare(
+        conn,
         "INSERT INTO generator_cards (id, project_id, workflow_id, source_result_card_id, pos_x, pos_y, params_json, "
         "created_at, updated_at) VALUES (?1, ?2, 'viral_cover_recreate_v1', NULL, ?3, ?4, ?5, ?6, ?6)");
-    auto batch = db::Statement::prepare(conn,
+    auto batch = db::Statement::prepare(
+        conn,
         "INSERT INTO generation_batches (id, project_id, generator_card_id, workflow_id, requires_persona, "
         "batch_index, quality_tier, bound_model, resolution, prompt_snapshot, params_snapshot_json, created_at) "
         "VALUES (?1, ?2, ?3, 'viral_cover_recreate_v1', 1, 1, '2K', 'gpt-image-2-6/sunburst-image-to-image', '2K', "
         "?4, ?5, ?6)");
-    auto result = db::Statement::prepare(conn,
+    auto result = db::Statement::prepare(
+        conn,
         "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, "
         "title_snapshot, pos_x, pos_y, status, task_id, history_cover_id, local_file_path, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 'succeeded', ?10, ?11, ?12, ?13, ?13)");
-    auto image = db::Statement::prepare(conn,
+    auto image = db::Statement::prepare(
+        conn,
         "INSERT INTO canvas_image_cards (id, project_id, title, aspect_ratio, natural_width, natural_height, "
         "local_file_path, pos_x, pos_y, created_at, updated_at) VALUES (?1, ?2, ?3, '3:4', 1080, 1440, ?4, ?5, ?6, "
         "?7, ?7)");
@@ -78,14 +82,14 @@ void fill_project(WorkspaceStore& store, const std::string& project) {
         for (int r = 0; r < kResultsPerCard; ++r) {
             const std::string id = n + "_" + std::to_string(r);
             insert_row(*result, "res_" + id, "job_" + id, project, "batch_" + n, "gen_" + n, kRatios[r],
-                       "第" + n + "期：三分钟看懂爆款封面", 556.0 + 312.0 * r, 80.0 + 800.0 * i,
-                       "task_" + id, "hist_" + id, "/data/covers/hist_" + id + ".png", at);
+                       "第" + n + "期：三分钟看懂爆款封面", 556.0 + 312.0 * r, 80.0 + 800.0 * i, "task_" + id,
+                       "hist_" + id, "/data/covers/hist_" + id + ".png", at);
         }
     }
     for (int i = 0; i < kImageCards; ++i) {
         const std::string n = std::to_string(i);
-        insert_row(*image, "imgcard_" + n, project, "图片 " + n, "/data/uploads/img_" + n + ".png",
-                   -400.0, 80.0 + 600.0 * i, std::int64_t{1'700'000'000} + i);
+        insert_row(*image, "imgcard_" + n, project, "图片 " + n, "/data/uploads/img_" + n + ".png", -400.0,
+                   80.0 + 600.0 * i, std::int64_t{1'700'000'000} + i);
     }
     must(tx->commit());
 }
@@ -93,15 +97,22 @@ void fill_project(WorkspaceStore& store, const std::string& project) {
 // The five queries of a project load, for the command-line tool.
 // The same five queries the store runs, with the same column lists.
 std::string cli_script(const std::string& project) {
-    return ".parameter set @p '" + project + "'\n"
-           "SELECT " + select_columns<CanvasProjectSummary>() + ", p.viewport_json FROM projects p WHERE p.id = @p;\n"
-           "SELECT " + select_columns<GeneratorCard>() +
+    return ".parameter set @p '" + project +
+           "'\n"
+           "SELECT " +
+           select_columns<CanvasProjectSummary>() +
+           ", p.viewport_json FROM projects p WHERE p.id = @p;\n"
+           "SELECT " +
+           select_columns<GeneratorCard>() +
            " FROM generator_cards WHERE project_id = @p ORDER BY created_at ASC;\n"
-           "SELECT " + select_columns<GenerationBatch>() +
+           "SELECT " +
+           select_columns<GenerationBatch>() +
            " FROM generation_batches WHERE project_id = @p ORDER BY batch_index ASC;\n"
-           "SELECT " + select_columns<ResultCard>() + " FROM " + std::string(kResultCardSource) +
+           "SELECT " +
+           select_columns<ResultCard>() + " FROM " + std::string(kResultCardSource) +
            " WHERE r.project_id = @p ORDER BY r.created_at ASC;\n"
-           "SELECT " + select_columns<CanvasImageCard>() +
+           "SELECT " +
+           select_columns<CanvasImageCard>() +
            " FROM canvas_image_cards WHERE project_id = @p ORDER BY created_at ASC;\n";
 }
 

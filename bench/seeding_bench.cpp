@@ -64,13 +64,18 @@ int main(int argc, char** argv) {
     const std::shared_ptr<WorkspaceStore> store = *opened;
 
     benchmark::RegisterBenchmark("Seeding/ReadBothCatalogs", catalogs_read)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Seeding/UnforcedOnCurrentLibrary", [store](benchmark::State& state) {
-        seed_runs(state, *store, false, "SELECT 1");
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Seeding/ForcedIntoEmptyLibrary", [store](benchmark::State& state) {
-        seed_runs(state, *store, true,
-                  "DELETE FROM template_items; DELETE FROM template_groups; DELETE FROM product_logos");
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Seeding/UnforcedOnCurrentLibrary",
+                                 [store](benchmark::State& state) { seed_runs(state, *store, false, "SELECT 1"); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(
+        "Seeding/ForcedIntoEmptyLibrary",
+        [store](benchmark::State& state) {
+            seed_runs(state, *store, true,
+                      "DELETE FROM template_items; DELETE FROM template_groups; DELETE FROM product_logos");
+        })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

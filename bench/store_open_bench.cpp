@@ -31,9 +31,7 @@ constexpr int kHistoryCovers = 5'000;
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Manual time in microseconds, with the fastest repetition beside the mean and median: on a
 // shared machine the minimum is the steadiest figure to set two variants against.
@@ -70,26 +68,31 @@ Result<void> fill_large_root(WorkspaceStore& store) {
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Deferred));
     const std::string project_id = TRY(first_project_id(conn));
     const std::string params = to_json_text(GeneratorCardParams{});
-    auto card = TRY(db::Statement::prepare(conn,
+    auto card = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generator_cards (id, project_id, workflow_id, pos_x, pos_y, params_json, created_at, updated_at) "
         "VALUES ('gen_bench', ?1, 'viral_cover_recreate_v1', 0, 0, ?2, 1, 1)"));
     card.bind_all(project_id, params);
     TRY(card.run());
-    auto batch = TRY(db::Statement::prepare(conn,
+    auto batch = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generation_batches (id, project_id, generator_card_id, workflow_id, requires_persona, batch_index, "
         "quality_tier, bound_model, resolution, prompt_snapshot, params_snapshot_json, created_at) "
         "VALUES (?1, ?2, 'gen_bench', 'viral_cover_recreate_v1', 1, ?3, '2K', ?4, '2K', 'prompt text', ?5, 1)"));
-    auto job = TRY(db::Statement::prepare(conn,
+    auto job = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generation_jobs (id, result_card_id, batch_id, project_id_snapshot, project_name_snapshot, "
         "workflow_id, requires_persona, aspect_ratio, quality_tier, bound_model, resolution, title_snapshot, "
         "params_snapshot_json, attempt_seq, status, task_id, local_file_path, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, '默认爆款封面画布', 'viral_cover_recreate_v1', 1, '3:4', '2K', ?5, '2K', "
         "'Lumacrest封面', ?6, 1, 'succeeded', ?7, ?8, 1, 1)"));
-    auto result = TRY(db::Statement::prepare(conn,
+    auto result = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, title_snapshot, "
         "pos_x, pos_y, attempt_seq, revision, status, task_id, local_file_path, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, 'gen_bench', '3:4', 'Lumacrest封面', ?5, 0, 1, 3, 'succeeded', ?6, ?7, 1, 1)"));
-    auto history = TRY(db::Statement::prepare(conn,
+    auto history = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO history_covers (id, project_id_snapshot, project_name_snapshot, workflow_id, aspect_ratio, "
         "quality_tier, title_snapshot, local_file_path, created_at) "
         "VALUES (?1, ?2, '默认爆款封面画布', 'viral_cover_recreate_v1', '3:4', '2K', 'Lumacrest封面', ?3, 1)"));
@@ -123,20 +126,19 @@ Result<void> fill_large_root(WorkspaceStore& store) {
 // The bare open the store is measured against: the same flags and pragmas, nothing else.
 sqlite3* plain_open(const std::string& file) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    if (sqlite3_exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
     return db;
 }
-
 
 // The open's database steps on a connection of our own, up to the given one.
 enum class Upto { SchemaBatch, Migration };
@@ -219,8 +221,8 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
             state,
             [&] {
                 db = plain_open(large_file);
-                return db && sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
-                                 SQLITE_OK;
+                return db &&
+                       sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
             },
             [&] {
                 sqlite3_close(db);
@@ -304,7 +306,7 @@ void register_benchmarks(const std::filesystem::path& scratch, const std::filesy
     // The first open of a file that an older build left without the job id index: the one open
     // that builds it.
     benchmark::RegisterBenchmark("Reopen10k/WorkspaceStoreOpenAddingIndex", [large_root,
-                                                                              large_file](benchmark::State& state) {
+                                                                             large_file](benchmark::State& state) {
         std::shared_ptr<WorkspaceStore> store;
         const auto drop_index = [&] {
             auto conn = db::Connection::open(large_file);

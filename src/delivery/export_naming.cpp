@@ -18,10 +18,16 @@ bool is_unsafe_stem_byte(char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return true;
     switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-        return true;
-    default:
-        return false;
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|': return true;
+    default: return false;
     }
 }
 
@@ -62,8 +68,8 @@ std::string sanitize_filename_stem(std::string_view title) {
     return only_underscores ? std::string(kDefaultExportStem) : stem;
 }
 
-std::string format_export_filename_with_ext(std::string_view title, std::string_view aspect_ratio,
-                                            std::int64_t number, std::string_view extension) {
+std::string format_export_filename_with_ext(std::string_view title, std::string_view aspect_ratio, std::int64_t number,
+                                            std::string_view extension) {
     std::string name = sanitize_filename_stem(title);
     name += '_';
     name += ratio_part(aspect_ratio);

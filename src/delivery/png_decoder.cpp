@@ -48,7 +48,7 @@ void on_png_warning(png_structp, png_const_charp) {}
 // Ancillary chunks keep libpng's own check, which drops a damaged one rather than failing.
 void check_critical_crc(png_structp png, const PngReader& r) {
     const std::uint8_t* chunk = r.bytes.data() + r.chunk_at;
-    if (chunk[4] & 0x20) return;  // ancillary: lower-case first letter of the type
+    if (chunk[4] & 0x20) return;                            // ancillary: lower-case first letter of the type
     const std::size_t covered = r.offset - r.chunk_at - 4;  // the type and the data
     const std::uint8_t* stored = r.bytes.data() + r.offset;
     const std::uint32_t expected = std::uint32_t{stored[0]} << 24 | std::uint32_t{stored[1]} << 16 |

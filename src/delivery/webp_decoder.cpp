@@ -97,7 +97,8 @@ DecodeResult decode_animation(std::span<const std::uint8_t> bytes, std::uint32_t
     while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
         std::uint8_t* canvas = nullptr;
         int timestamp = 0;
-        if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) return frame_failure(decoder.get(), decoded + 1);
+        if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
+            return frame_failure(decoder.get(), decoded + 1);
         ++decoded;
     }
     return DecodedSize{width, height};

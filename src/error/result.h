@@ -26,10 +26,9 @@ Result<T> found_or(Result<std::optional<T>> lookup, std::string_view not_found) 
 
 // Evaluates a Result; on failure returns its error from the enclosing function, otherwise yields
 // the value (nothing for Result<void>).
-#define TRY(expr)                                                        \
-    ({                                                                   \
-        auto&& _try_result = (expr);                                     \
+#define TRY(expr)                                                                 \
+    ({                                                                            \
+        auto&& _try_result = (expr);                                              \
         if (!_try_result) return std::unexpected(std::move(_try_result).error()); \
-        std::move(_try_result).value();                                  \
+        std::move(_try_result).value();                                           \
     })
-

@@ -42,7 +42,8 @@ std::string StudioError::to_string() const {
 
 std::string StudioError::debug_string() const {
     // The JSON string form gives the quoting and escaping of the debug text.
-    return std::string(kind_name(m_kind)) + "(" + nlohmann::json(m_message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+    return std::string(kind_name(m_kind)) + "(" +
+           nlohmann::json(m_message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
 }
 
 ErrorPayload StudioError::to_payload() const { return {std::string(wire_code()), to_string()}; }

@@ -12,8 +12,7 @@ namespace lumacrest {
 std::string path_to_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
 
 Result<std::filesystem::path> path_from_text(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos)
-        return fail(StudioError::validation("路径中含有非法字符"));
+    if (text.find('\0') != std::string_view::npos) return fail(StudioError::validation("路径中含有非法字符"));
     return std::filesystem::path(std::string(text));
 }
 

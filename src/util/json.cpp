@@ -6,9 +6,7 @@
 
 namespace lumacrest {
 
-std::string json_dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string json_dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string json_dump(const OrderedJson& value) {
     return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
@@ -20,9 +18,7 @@ JsonResult<Json> parse_strict_json(std::string_view text) {
     const auto watch = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
         if (!failure.empty()) return false;
         switch (event) {
-        case Json::parse_event_t::object_start:
-            open_objects.emplace_back();
-            break;
+        case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
         case Json::parse_event_t::object_end:
             if (!open_objects.empty()) open_objects.pop_back();
             break;
@@ -32,11 +28,9 @@ JsonResult<Json> parse_strict_json(std::string_view text) {
             break;
         }
         case Json::parse_event_t::value:
-            if (parsed.is_number_float() && !std::isfinite(parsed.get<double>()))
-                failure = "number out of range";
+            if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) failure = "number out of range";
             break;
-        default:
-            break;
+        default: break;
         }
         return failure.empty();
     };

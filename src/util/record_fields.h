@@ -30,7 +30,9 @@ template <typename Record>
 struct RecordFields;
 
 template <typename T>
-concept DescribedRecord = requires { RecordFields<T>::fields; };
+concept DescribedRecord = requires {
+    RecordFields<T>::fields;
+};
 
 // Whether a field must be given on input; an absent optional one keeps the record's default.
 enum class Presence { Required, Optional };
@@ -72,7 +74,9 @@ struct DefaultCodec<std::string> {
     static void write(JsonWriter& out, const std::string& v) { out.value(v); }
     static JsonResult<std::string> from_json(const Json& v) { return read_json_string(v); }
     template <typename Row>
-    static Result<std::string> from_column(const Row& row, int column) { return row.text_strict(column); }
+    static Result<std::string> from_column(const Row& row, int column) {
+        return row.text_strict(column);
+    }
 };
 
 template <>
@@ -91,7 +95,9 @@ struct DefaultCodec<bool> {
     static JsonResult<bool> from_json(const Json& v) { return read_json_bool(v); }
     // Stored flags are integers; anything but 0 is set.
     template <typename Row>
-    static Result<bool> from_column(const Row& row, int column) { return TRY(row.int64_strict(column)) != 0; }
+    static Result<bool> from_column(const Row& row, int column) {
+        return TRY(row.int64_strict(column)) != 0;
+    }
 };
 
 template <>
@@ -99,7 +105,9 @@ struct DefaultCodec<double> {
     static void write(JsonWriter& out, double v) { out.value(v); }
     static JsonResult<double> from_json(const Json& v) { return read_json_f64(v); }
     template <typename Row>
-    static Result<double> from_column(const Row& row, int column) { return row.double_strict(column); }
+    static Result<double> from_column(const Row& row, int column) {
+        return row.double_strict(column);
+    }
 };
 
 template <>
@@ -107,7 +115,9 @@ struct DefaultCodec<std::int64_t> {
     static void write(JsonWriter& out, std::int64_t v) { out.value(v); }
     static JsonResult<std::int64_t> from_json(const Json& v) { return read_json_i64(v); }
     template <typename Row>
-    static Result<std::int64_t> from_column(const Row& row, int column) { return row.int64_strict(column); }
+    static Result<std::int64_t> from_column(const Row& row, int column) {
+        return row.int64_strict(column);
+    }
 };
 
 // Counts: computed by the query, never negative.
@@ -177,9 +187,9 @@ template <DescribedRecord Record>
 constexpr std::size_t field_count = std::tuple_size_v<std::decay_t<decltype(RecordFields<Record>::fields)>>;
 
 template <DescribedRecord Record>
-constexpr std::size_t required_count = std::apply(
-    [](const auto&... f) { return (std::size_t{0} + ... + std::size_t{f.presence == Presence::Required}); },
-    RecordFields<Record>::fields);
+constexpr std::size_t required_count =
+    std::apply([](const auto&... f) { return (std::size_t{0} + ... + std::size_t{f.presence == Presence::Required}); },
+               RecordFields<Record>::fields);
 
 std::string invalid_length(std::size_t size, std::string_view record_name, std::size_t field_count);
 
@@ -200,8 +210,10 @@ JsonResult<Record> read_fields(const Json& value, std::index_sequence<I...>) {
             return;
         }
         auto read = std::decay_t<decltype(f)>::CodecType::from_json(*v);
-        if (!read) failure = std::move(read).error();
-        else out.*f.member = std::move(*read);
+        if (!read)
+            failure = std::move(read).error();
+        else
+            out.*f.member = std::move(*read);
     };
     (read_one(std::get<I>(RecordFields<Record>::fields), I), ...);
     if (!failure.empty()) return json_fail(std::move(failure));

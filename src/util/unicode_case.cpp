@@ -59,9 +59,8 @@ void append_lowercase_unicode(std::string& out, std::string_view text) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         out.resize(start + capacity);
         UErrorCode status = U_ZERO_ERROR;
-        const std::int32_t length =
-            ucasemap_utf8ToLower(map, out.data() + start, static_cast<std::int32_t>(capacity), text.data(),
-                                 static_cast<std::int32_t>(text.size()), &status);
+        const std::int32_t length = ucasemap_utf8ToLower(map, out.data() + start, static_cast<std::int32_t>(capacity),
+                                                         text.data(), static_cast<std::int32_t>(text.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
             capacity = static_cast<std::size_t>(length);
             continue;

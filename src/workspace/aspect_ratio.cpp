@@ -27,7 +27,8 @@ std::string_view snap_aspect_ratio(std::uint32_t width, std::uint32_t height) {
     double best_distance = std::numeric_limits<double>::max();
     for (std::size_t i = 0; i < kCandidates.size(); ++i) {
         const auto& c = kCandidates[i];
-        const double distance = std::min(std::abs(x - std::log(c.width / c.height)), std::numeric_limits<double>::max());
+        const double distance =
+            std::min(std::abs(x - std::log(c.width / c.height)), std::numeric_limits<double>::max());
         if (i == 0 || distance < best_distance - kTieMargin) {
             best = c.text;
             best_distance = distance;

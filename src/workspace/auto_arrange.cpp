@@ -147,7 +147,8 @@ private:
             double row_height = 0;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const double height = card_height_for_ratio(row[i]->aspect_ratio);
-                block.push_back({kResultNodeKind, &row[i]->id,
+                block.push_back({kResultNodeKind,
+                                 &row[i]->id,
                                  {column + kResultPitch * static_cast<double>(i), row_top, kResultCardWidth, height}});
                 row_height = larger(row_height, height);
             }

@@ -15,9 +15,8 @@ bool viewport_is_finite(const std::optional<CanvasViewport>& viewport) {
 }
 
 bool patches_are_finite(std::span<const NodePositionPatch> patches) {
-    return std::ranges::all_of(patches, [](const NodePositionPatch& p) {
-        return std::isfinite(p.pos_x) && std::isfinite(p.pos_y);
-    });
+    return std::ranges::all_of(
+        patches, [](const NodePositionPatch& p) { return std::isfinite(p.pos_x) && std::isfinite(p.pos_y); });
 }
 
 }  // namespace
@@ -34,8 +33,8 @@ Result<void> write_canvas_layout(const db::Connection& conn, std::string_view pr
                                  std::span<const NodePositionPatch> patches) {
     const std::int64_t now = now_epoch_sec();
     if (viewport) {
-        auto update = TRY(db::Statement::prepare(conn,
-            "UPDATE projects SET viewport_json = ?1, updated_at = ?2 WHERE id = ?3"));
+        auto update =
+            TRY(db::Statement::prepare(conn, "UPDATE projects SET viewport_json = ?1, updated_at = ?2 WHERE id = ?3"));
         update.bind_all(to_json_text(*viewport), now, project_id);
         TRY(update.run());
     } else {
@@ -44,17 +43,18 @@ Result<void> write_canvas_layout(const db::Connection& conn, std::string_view pr
         TRY(touch.run());
     }
 
-    auto move_image = TRY(db::Statement::prepare(conn,
+    auto move_image = TRY(db::Statement::prepare(
+        conn,
         "UPDATE canvas_image_cards SET pos_x = ?1, pos_y = ?2, updated_at = ?3 WHERE id = ?4 AND project_id = ?5"));
-    auto move_result = TRY(db::Statement::prepare(conn,
-        "UPDATE result_cards SET pos_x = ?1, pos_y = ?2, updated_at = ?3 WHERE id = ?4 AND project_id = ?5"));
-    auto move_generator = TRY(db::Statement::prepare(conn,
-        "UPDATE generator_cards SET pos_x = ?1, pos_y = ?2, updated_at = ?3 WHERE id = ?4 AND project_id = ?5"));
+    auto move_result = TRY(db::Statement::prepare(
+        conn, "UPDATE result_cards SET pos_x = ?1, pos_y = ?2, updated_at = ?3 WHERE id = ?4 AND project_id = ?5"));
+    auto move_generator = TRY(db::Statement::prepare(
+        conn, "UPDATE generator_cards SET pos_x = ?1, pos_y = ?2, updated_at = ?3 WHERE id = ?4 AND project_id = ?5"));
     for (const auto& patch : patches) {
         db::Statement* move = patch.node_kind == kImageNodeKind       ? &move_image
                               : patch.node_kind == kResultNodeKind    ? &move_result
                               : patch.node_kind == kGeneratorNodeKind ? &move_generator
-                                                               : nullptr;
+                                                                      : nullptr;
         if (!move) continue;
         TRY(move->reset());
         move->bind_all(patch.pos_x, patch.pos_y, now, patch.id, project_id);

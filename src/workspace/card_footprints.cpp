@@ -4,21 +4,22 @@ namespace lumacrest {
 
 Result<std::vector<BBox>> collect_project_bboxes(const db::Connection& conn, std::string_view project_id) {
     std::vector<BBox> boxes;
-    auto generators = TRY(db::Statement::prepare(conn,
-        "SELECT workflow_id, pos_x, pos_y FROM generator_cards WHERE project_id = ?1"));
+    auto generators = TRY(
+        db::Statement::prepare(conn, "SELECT workflow_id, pos_x, pos_y FROM generator_cards WHERE project_id = ?1"));
     generators.bind_all(project_id);
     while (TRY(generators.step()))
         boxes.push_back({TRY(generators.double_strict(1)), TRY(generators.double_strict(2)), kGeneratorCardWidth,
                          generator_card_height(TRY(generators.text_strict(0)))});
 
-    auto results = TRY(db::Statement::prepare(conn,
-        "SELECT aspect_ratio, pos_x, pos_y FROM result_cards WHERE project_id = ?1"));
+    auto results =
+        TRY(db::Statement::prepare(conn, "SELECT aspect_ratio, pos_x, pos_y FROM result_cards WHERE project_id = ?1"));
     results.bind_all(project_id);
     while (TRY(results.step()))
         boxes.push_back({TRY(results.double_strict(1)), TRY(results.double_strict(2)), kResultCardWidth,
                          card_height_for_ratio(TRY(results.text_strict(0)))});
 
-    auto images = TRY(db::Statement::prepare(conn,
+    auto images = TRY(db::Statement::prepare(
+        conn,
         "SELECT aspect_ratio, natural_width, natural_height, pos_x, pos_y FROM canvas_image_cards "
         "WHERE project_id = ?1"));
     images.bind_all(project_id);

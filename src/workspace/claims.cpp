@@ -58,13 +58,13 @@ Result<RetryClaim> claim_retry(const db::Connection& conn, std::string_view resu
     job->attempt_seq = old_attempt + 1;
     if (retry_resumes_polling(card->error_code, job->task_id)) {
         TRY(run_statement(conn,
-            "UPDATE generation_jobs SET attempt_seq = ?1, status = 'generating', error_code = NULL, "
-            "error_message = NULL, updated_at = ?2 WHERE id = ?3 AND attempt_seq = ?4",
-            job->attempt_seq, now, job->id, old_attempt));
+                          "UPDATE generation_jobs SET attempt_seq = ?1, status = 'generating', error_code = NULL, "
+                          "error_message = NULL, updated_at = ?2 WHERE id = ?3 AND attempt_seq = ?4",
+                          job->attempt_seq, now, job->id, old_attempt));
         TRY(run_statement(conn,
-            "UPDATE result_cards SET attempt_seq = ?1, revision = revision + 1, status = 'generating', "
-            "error_code = NULL, error_message = NULL, updated_at = ?2 WHERE id = ?3",
-            job->attempt_seq, now, card->id));
+                          "UPDATE result_cards SET attempt_seq = ?1, revision = revision + 1, status = 'generating', "
+                          "error_code = NULL, error_message = NULL, updated_at = ?2 WHERE id = ?3",
+                          job->attempt_seq, now, card->id));
         job->status = kStatusGenerating;
         auto shown = TRY(card_written(conn, card->id));
         TRY(tx.commit());
@@ -72,11 +72,13 @@ Result<RetryClaim> claim_retry(const db::Connection& conn, std::string_view resu
         return RetryClaim{ResumePolling{std::move(*job), std::move(shown), std::move(task_id)}};
     }
 
-    TRY(run_statement(conn,
+    TRY(run_statement(
+        conn,
         "UPDATE generation_jobs SET attempt_seq = ?1, status = 'queued', task_id = NULL, error_code = NULL, "
         "error_message = NULL, updated_at = ?2 WHERE id = ?3 AND attempt_seq = ?4",
         job->attempt_seq, now, job->id, old_attempt));
-    TRY(run_statement(conn,
+    TRY(run_statement(
+        conn,
         "UPDATE result_cards SET attempt_seq = ?1, revision = revision + 1, status = 'queued', task_id = NULL, "
         "error_code = NULL, error_message = NULL, updated_at = ?2 WHERE id = ?3",
         job->attempt_seq, now, card->id));
@@ -97,15 +99,16 @@ Result<std::vector<ClaimedJob>> claim_network_retryable_jobs(const db::Connectio
     std::vector<std::pair<std::string, std::int64_t>> candidates;
     {
         auto select = TRY(db::Statement::prepare(conn, sql));
-        while (TRY(select.step()))
-            candidates.emplace_back(TRY(select.text_strict(0)), TRY(select.int64_strict(1)));
+        while (TRY(select.step())) candidates.emplace_back(TRY(select.text_strict(0)), TRY(select.int64_strict(1)));
     }
 
-    auto claim_job = TRY(db::Statement::prepare(conn,
+    auto claim_job = TRY(db::Statement::prepare(
+        conn,
         "UPDATE generation_jobs SET attempt_seq = ?1, status = 'generating', error_code = NULL, "
         "error_message = NULL, updated_at = ?2 WHERE id = ?3 AND attempt_seq = ?4 AND status = 'failed'"));
     auto find_card = TRY(db::Statement::prepare(conn, "SELECT id FROM result_cards WHERE job_id = ?1"));
-    auto claim_card = TRY(db::Statement::prepare(conn,
+    auto claim_card = TRY(db::Statement::prepare(
+        conn,
         "UPDATE result_cards SET attempt_seq = ?1, revision = revision + 1, status = 'generating', "
         "error_code = NULL, error_message = NULL, updated_at = ?2 WHERE id = ?3"));
     std::vector<ClaimedJob> claimed;
@@ -143,20 +146,26 @@ Result<void> mark_unfinished_jobs_failed(const db::Connection& conn) {
     const std::string without_task = std::string(kUnfinished) + " AND (task_id IS NULL OR task_id = '')";
     const std::string with_task = std::string(kUnfinished) + " AND task_id IS NOT NULL AND task_id != ''";
     TRY(run_statement(conn,
-        "UPDATE generation_jobs SET status = 'failed', error_code = 'INTERRUPTED', error_message = ?1, "
-        "updated_at = ?2 WHERE " + without_task,
-        kInterruptedMessage, now));
+                      "UPDATE generation_jobs SET status = 'failed', error_code = 'INTERRUPTED', error_message = ?1, "
+                      "updated_at = ?2 WHERE " +
+                          without_task,
+                      kInterruptedMessage, now));
     TRY(run_statement(conn,
-        "UPDATE result_cards SET revision = revision + 1, status = 'failed', error_code = 'INTERRUPTED', "
-        "error_message = ?1, updated_at = ?2 WHERE " + without_task,
-        kInterruptedMessage, now));
-    TRY(run_statement(conn,
+                      "UPDATE result_cards SET revision = revision + 1, status = 'failed', error_code = 'INTERRUPTED', "
+                      "error_message = ?1, updated_at = ?2 WHERE " +
+                          without_task,
+                      kInterruptedMessage, now));
+    TRY(run_statement(
+        conn,
         "UPDATE generation_jobs SET status = 'failed', error_code = 'NETWORK_RETRYABLE', error_message = ?1, "
-        "updated_at = ?2 WHERE " + with_task,
+        "updated_at = ?2 WHERE " +
+            with_task,
         kNetworkRetryableAtStartMessage, now));
-    TRY(run_statement(conn,
+    TRY(run_statement(
+        conn,
         "UPDATE result_cards SET revision = revision + 1, status = 'failed', error_code = 'NETWORK_RETRYABLE', "
-        "error_message = ?1, updated_at = ?2 WHERE " + with_task,
+        "error_message = ?1, updated_at = ?2 WHERE " +
+            with_task,
         kNetworkRetryableAtStartMessage, now));
     return tx.commit();
 }

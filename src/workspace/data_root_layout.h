@@ -14,7 +14,7 @@ inline constexpr std::string_view kTemplatesFolder = "templates";
 inline constexpr std::string_view kLogosFolder = "logos";
 
 // The managed image folders, in the order the path guard tries them.
-inline constexpr std::string_view kManagedFolders[] = {kCoversFolder, kPersonasFolder, kUploadsFolder,
-                                                       kTemplatesFolder, kLogosFolder};
+inline constexpr std::string_view kManagedFolders[] = {kCoversFolder, kPersonasFolder, kUploadsFolder, kTemplatesFolder,
+                                                       kLogosFolder};
 
 }  // namespace lumacrest

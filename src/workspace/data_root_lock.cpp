@@ -17,7 +17,8 @@ Result<DataRootLock> DataRootLock::acquire(const std::filesystem::path& data_roo
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK)
-            return fail(StudioError::storage("数据目录已被另一个 Lumacrest Studio 进程占用：" + path_to_text(data_root)));
+            return fail(
+                StudioError::storage("数据目录已被另一个 Lumacrest Studio 进程占用：" + path_to_text(data_root)));
         return fail(StudioError::from_errno(err));
     }
     return DataRootLock(fd);

@@ -15,8 +15,8 @@ StudioError database_error(int code, sqlite3* db) {
 
 Result<Connection> Connection::open(const std::string& path) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         StudioError error = db ? database_error(db) : StudioError::storage(sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -102,8 +102,7 @@ Result<bool> Statement::step() {
 }
 
 Result<std::int64_t> Statement::run() {
-    while (TRY(step())) {
-    }
+    while (TRY(step())) {}
     return sqlite3_changes64(m_db);
 }
 
@@ -121,8 +120,8 @@ std::string Statement::column_text(int column) const {
 
 StudioError Statement::column_type_error(int column, std::string_view wanted) const {
     const char* name = sqlite3_column_name(m_stmt, column);
-    return StudioError::storage("Invalid column type at index: " + std::to_string(column) + ", name: " +
-                                (name ? name : "?") + ", expected " + std::string(wanted));
+    return StudioError::storage("Invalid column type at index: " + std::to_string(column) +
+                                ", name: " + (name ? name : "?") + ", expected " + std::string(wanted));
 }
 
 Result<std::int64_t> Statement::int64_strict(int column) const {

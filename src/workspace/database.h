@@ -100,8 +100,7 @@ enum class TxMode { Deferred, Immediate };
 class Transaction {
 public:
     static Result<Transaction> begin(const Connection& conn, TxMode mode);
-    Transaction(Transaction&& other) noexcept
-        : m_conn(other.m_conn), m_open(std::exchange(other.m_open, false)) {}
+    Transaction(Transaction&& other) noexcept : m_conn(other.m_conn), m_open(std::exchange(other.m_open, false)) {}
     Transaction& operator=(Transaction&&) = delete;
     ~Transaction();
 

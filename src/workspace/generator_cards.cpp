@@ -26,8 +26,8 @@ Result<std::vector<GeneratorCard>> select_cards(const db::Connection& conn, Card
                                                 std::size_t expected) {
     const std::string where =
         key_kind == CardKey::CardId ? " WHERE id = ?1" : " WHERE project_id = ?1 ORDER BY created_at ASC";
-    auto stmt = TRY(db::Statement::prepare(conn, "SELECT " + select_columns<GeneratorCard>() +
-                                                     " FROM generator_cards" + where));
+    auto stmt = TRY(
+        db::Statement::prepare(conn, "SELECT " + select_columns<GeneratorCard>() + " FROM generator_cards" + where));
     stmt.bind_all(key);
     std::vector<GeneratorCard> cards;
     cards.reserve(expected);
@@ -46,7 +46,8 @@ Result<std::optional<std::int64_t>> query_keyed_int(const db::Connection& conn, 
 
 Result<void> fill_defaults(const db::Connection& conn, GeneratorCardParams& params) {
     if (!params.persona_image_path) {
-        if (const auto persona = TRY(select_default_persona(conn))) params.persona_image_path = persona->local_file_path;
+        if (const auto persona = TRY(select_default_persona(conn)))
+            params.persona_image_path = persona->local_file_path;
     }
     if (params.aspect_ratios.empty()) {
         params.aspect_ratios = TRY(select_settings(conn)).preferred_ratios;
@@ -64,14 +65,15 @@ Result<void> write_new_card(const db::Connection& conn, GeneratorCard& card, std
     card.pos_x = place.x;
     card.pos_y = place.y;
 
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generator_cards (id, project_id, workflow_id, source_result_card_id, pos_x, pos_y, "
         "params_json, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
     insert.bind_all(card.id, card.project_id, card.workflow_id, card.source_result_card_id, card.pos_x, card.pos_y,
                     to_json_text(card.params), card.created_at, card.updated_at);
     TRY(insert.run());
-    auto flag = TRY(db::Statement::prepare(conn,
-        "UPDATE projects SET seeded_initial_card = 1, updated_at = ?1 WHERE id = ?2"));
+    auto flag =
+        TRY(db::Statement::prepare(conn, "UPDATE projects SET seeded_initial_card = 1, updated_at = ?1 WHERE id = ?2"));
     flag.bind_all(card.updated_at, card.project_id);
     TRY(flag.run());
     return {};
@@ -111,8 +113,8 @@ Result<GeneratorCard> insert_generator_card(const db::Connection& conn, NewGener
 Result<void> update_generator_card_row(const db::Connection& conn, std::string_view card_id,
                                        std::string_view workflow_id, const GeneratorCardParams& params,
                                        bool remember_ratios) {
-    auto update = TRY(db::Statement::prepare(conn,
-        "UPDATE generator_cards SET workflow_id = ?1, params_json = ?2, updated_at = ?3 WHERE id = ?4"));
+    auto update = TRY(db::Statement::prepare(
+        conn, "UPDATE generator_cards SET workflow_id = ?1, params_json = ?2, updated_at = ?3 WHERE id = ?4"));
     update.bind_all(workflow_id, to_json_text(params), now_epoch_sec(), card_id);
     if (TRY(update.run()) == 0) return fail(StudioError::not_found("未找到该生成器卡"));
     // Remembering is a convenience: its failure never undoes the card update.
@@ -144,8 +146,8 @@ Result<std::optional<GeneratorCard>> seed_starter_card(const db::Connection& con
         TRY(tx.commit());
     }
     // The flag is already set: a failure here is reported and the starter card is not tried again.
-    NewGeneratorCard starter{std::string(project_id), std::string(workflow_id), kStarterCardX, kStarterCardY, params,
-                             std::nullopt};
+    NewGeneratorCard starter{
+        std::string(project_id), std::string(workflow_id), kStarterCardX, kStarterCardY, params, std::nullopt};
     return std::optional<GeneratorCard>{TRY(insert_generator_card(conn, std::move(starter)))};
 }
 

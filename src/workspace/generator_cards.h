@@ -39,7 +39,6 @@ Result<void> update_generator_card_row(const db::Connection& conn, std::string_v
                                        bool remember_ratios);
 Result<void> delete_generator_card_row(const db::Connection& conn, std::string_view card_id);
 Result<std::optional<GeneratorCard>> seed_starter_card(const db::Connection& conn, std::string_view project_id,
-                                                       std::string_view workflow_id,
-                                                       const GeneratorCardParams& params);
+                                                       std::string_view workflow_id, const GeneratorCardParams& params);
 
 }  // namespace lumacrest

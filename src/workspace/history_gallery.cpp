@@ -127,8 +127,8 @@ Result<std::vector<std::string>> delete_history_cover_rows(const db::Connection&
     while (TRY(select.step())) cleared.push_back(TRY(select.text_strict(0)));
 
     // The cards keep their link to the cover, their status and their time; only the file goes.
-    auto clear = TRY(db::Statement::prepare(conn,
-        "UPDATE result_cards SET revision = revision + 1, local_file_path = NULL WHERE history_cover_id = ?1"));
+    auto clear = TRY(db::Statement::prepare(
+        conn, "UPDATE result_cards SET revision = revision + 1, local_file_path = NULL WHERE history_cover_id = ?1"));
     clear.bind_all(history_id);
     TRY(clear.run());
     auto remove = TRY(db::Statement::prepare(conn, "DELETE FROM history_covers WHERE id = ?1"));

@@ -18,8 +18,7 @@ std::string image_card_title(std::string_view title) {
     return cut.empty() ? std::string(kDefaultImageCardTitle) : std::string(cut);
 }
 
-Result<UploadedImage> write_upload_copy(const std::filesystem::path& uploads_dir,
-                                        std::span<const std::uint8_t> bytes) {
+Result<UploadedImage> write_upload_copy(const std::filesystem::path& uploads_dir, std::span<const std::uint8_t> bytes) {
     UploadedImage upload{{}, TRY(validate_and_inspect_image_bytes(bytes))};
     upload.file = uploads_dir / (new_id("img_") + "." + upload.image.extension);
     TRY(write_file_bytes(upload.file, bytes));
@@ -53,15 +52,16 @@ Result<CanvasImageCard> insert_canvas_image_card(const db::Connection& conn, con
     card.id = new_id("imgcard_");
     card.created_at = card.updated_at = now_epoch_sec();
 
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO canvas_image_cards (id, project_id, title, aspect_ratio, natural_width, natural_height, "
         "local_file_path, pos_x, pos_y, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
     insert.bind_all(card.id, card.project_id, card.title, card.aspect_ratio,
                     static_cast<std::int64_t>(card.natural_width), static_cast<std::int64_t>(card.natural_height),
                     card.local_file_path, card.pos_x, card.pos_y, card.created_at, card.updated_at);
     TRY(insert.run());
-    auto flag = TRY(db::Statement::prepare(conn,
-        "UPDATE projects SET seeded_initial_card = 1, updated_at = ?1 WHERE id = ?2"));
+    auto flag =
+        TRY(db::Statement::prepare(conn, "UPDATE projects SET seeded_initial_card = 1, updated_at = ?1 WHERE id = ?2"));
     flag.bind_all(card.updated_at, card.project_id);
     TRY(flag.run());
     TRY(tx.commit());
@@ -70,8 +70,8 @@ Result<CanvasImageCard> insert_canvas_image_card(const db::Connection& conn, con
 
 Result<std::optional<CanvasImageCard>> select_canvas_image_card(const db::Connection& conn,
                                                                 std::string_view image_card_id) {
-    auto select = TRY(db::Statement::prepare(conn, "SELECT " + select_columns<CanvasImageCard>() +
-                                                       " FROM canvas_image_cards WHERE id = ?1"));
+    auto select = TRY(db::Statement::prepare(
+        conn, "SELECT " + select_columns<CanvasImageCard>() + " FROM canvas_image_cards WHERE id = ?1"));
     select.bind_all(image_card_id);
     if (!TRY(select.step())) return std::optional<CanvasImageCard>{};
     return std::optional<CanvasImageCard>{TRY(RowCursor(select).next_record<CanvasImageCard>())};

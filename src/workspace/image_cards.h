@@ -33,8 +33,7 @@ struct UploadedImage {
 
 // Checks the bytes with the image gate and writes them to a new "img_" file in `uploads_dir`,
 // named by the format the gate found.
-Result<UploadedImage> write_upload_copy(const std::filesystem::path& uploads_dir,
-                                        std::span<const std::uint8_t> bytes);
+Result<UploadedImage> write_upload_copy(const std::filesystem::path& uploads_dir, std::span<const std::uint8_t> bytes);
 
 // Refuses a coordinate that is not a finite number, before anything is written.
 Result<void> check_image_card_position(std::optional<double> pos_x, std::optional<double> pos_y);

@@ -33,8 +33,8 @@ Result<std::string> project_name_or_default(const db::Connection& conn, std::str
 }
 
 Result<std::int64_t> next_batch_index(const db::Connection& conn, std::string_view generator_card_id) {
-    auto select = TRY(db::Statement::prepare(conn,
-        "SELECT COALESCE(MAX(batch_index), 0) + 1 FROM generation_batches WHERE generator_card_id = ?1"));
+    auto select = TRY(db::Statement::prepare(
+        conn, "SELECT COALESCE(MAX(batch_index), 0) + 1 FROM generation_batches WHERE generator_card_id = ?1"));
     select.bind_all(generator_card_id);
     if (!TRY(select.step())) return 1;
     return TRY(select.int64_strict(0));
@@ -42,8 +42,8 @@ Result<std::int64_t> next_batch_index(const db::Connection& conn, std::string_vi
 
 // Top of the card's next result row: below its lowest earlier result, else level with the card.
 Result<double> next_row_top(const db::Connection& conn, const GeneratorCard& card) {
-    auto select = TRY(db::Statement::prepare(conn,
-        "SELECT aspect_ratio, pos_y FROM result_cards WHERE generator_card_id = ?1"));
+    auto select =
+        TRY(db::Statement::prepare(conn, "SELECT aspect_ratio, pos_y FROM result_cards WHERE generator_card_id = ?1"));
     select.bind_all(card.id);
     std::optional<double> lowest;
     while (TRY(select.step())) {
@@ -61,29 +61,30 @@ Result<double> place_result_row(const db::Connection& conn, const GeneratorCard&
     std::vector<BBox> row;
     row.reserve(ratios.size());
     for (std::size_t i = 0; i < ratios.size(); ++i)
-        row.push_back({x0 + kResultPitch * static_cast<double>(i), y0, kResultCardWidth,
-                       card_height_for_ratio(ratios[i])});
+        row.push_back(
+            {x0 + kResultPitch * static_cast<double>(i), y0, kResultCardWidth, card_height_for_ratio(ratios[i])});
     const auto boxes = TRY(collect_project_bboxes(conn, card.project_id));
     return nudge_y_until_free(boxes, std::move(row));
 }
 
 Result<void> insert_batch_row(const db::Connection& conn, const GenerationBatch& batch,
                               const std::string& params_json) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generation_batches (id, project_id, generator_card_id, workflow_id, requires_persona, "
         "batch_index, quality_tier, bound_model, resolution, prompt_snapshot, params_snapshot_json, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"));
     insert.bind_all(batch.id, batch.project_id, batch.generator_card_id, batch.workflow_id, batch.requires_persona,
-                    batch.batch_index, batch.quality_tier, batch.bound_model, batch.resolution,
-                    batch.prompt_snapshot, params_json, batch.created_at);
+                    batch.batch_index, batch.quality_tier, batch.bound_model, batch.resolution, batch.prompt_snapshot,
+                    params_json, batch.created_at);
     TRY(insert.run());
     return {};
 }
 
 Result<std::optional<std::string>> card_of_attempt(const db::Connection& conn, std::string_view job_id,
                                                    std::int64_t attempt_seq) {
-    auto select = TRY(db::Statement::prepare(conn,
-        "SELECT id FROM result_cards WHERE job_id = ?1 AND attempt_seq = ?2"));
+    auto select =
+        TRY(db::Statement::prepare(conn, "SELECT id FROM result_cards WHERE job_id = ?1 AND attempt_seq = ?2"));
     select.bind_all(job_id, attempt_seq);
     if (!TRY(select.step())) return std::optional<std::string>{};
     return std::optional<std::string>{TRY(select.text_strict(0))};
@@ -123,7 +124,8 @@ struct JobForCover {
 };
 
 Result<std::optional<JobForCover>> select_job_for_cover(const db::Connection& conn, std::string_view job_id) {
-    auto select = TRY(db::Statement::prepare(conn,
+    auto select = TRY(db::Statement::prepare(
+        conn,
         "SELECT attempt_seq, project_id_snapshot, project_name_snapshot, workflow_id, aspect_ratio, quality_tier, "
         "title_snapshot FROM generation_jobs WHERE id = ?1"));
     select.bind_all(job_id);
@@ -141,7 +143,8 @@ Result<std::optional<JobForCover>> select_job_for_cover(const db::Connection& co
 }
 
 Result<void> insert_history_cover(const db::Connection& conn, const HistoryCover& cover) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO history_covers (id, project_id_snapshot, project_name_snapshot, workflow_id, aspect_ratio, "
         "quality_tier, title_snapshot, local_file_path, export_warning, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
@@ -199,12 +202,14 @@ Result<AppendedBatch> insert_generation_batch(const db::Connection& conn, const 
     const std::string title = compute_title_snapshot(request.params);
     TRY(insert_batch_row(conn, batch, params_json));
 
-    auto insert_job = TRY(db::Statement::prepare(conn,
+    auto insert_job = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generation_jobs (id, result_card_id, batch_id, project_id_snapshot, project_name_snapshot, "
         "workflow_id, requires_persona, aspect_ratio, quality_tier, bound_model, resolution, title_snapshot, "
         "params_snapshot_json, attempt_seq, status, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 1, 'queued', ?14, ?15)"));
-    auto insert_card = TRY(db::Statement::prepare(conn,
+    auto insert_card = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, "
         "title_snapshot, pos_x, pos_y, attempt_seq, revision, status, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1, 1, 'queued', ?10, ?11)"));
@@ -268,7 +273,8 @@ Result<std::optional<ResultCard>> write_job_progress(const db::Connection& conn,
                                                      std::int64_t attempt_seq, std::string_view status,
                                                      const std::optional<std::string>& task_id) {
     // A progress write without a task id keeps the one already stored.
-    return write_for_attempt(conn,
+    return write_for_attempt(
+        conn,
         "UPDATE generation_jobs SET status = ?1, task_id = COALESCE(?2, task_id), error_code = NULL, "
         "error_message = NULL, updated_at = ?3 WHERE id = ?4 AND attempt_seq = ?5",
         "UPDATE result_cards SET revision = revision + 1, status = ?1, task_id = COALESCE(?2, task_id), "
@@ -279,7 +285,8 @@ Result<std::optional<ResultCard>> write_job_progress(const db::Connection& conn,
 Result<std::optional<ResultCard>> write_job_failure(const db::Connection& conn, std::string_view job_id,
                                                     std::int64_t attempt_seq, std::string_view error_code,
                                                     std::string_view error_message) {
-    return write_for_attempt(conn,
+    return write_for_attempt(
+        conn,
         "UPDATE generation_jobs SET status = 'failed', error_code = ?1, error_message = ?2, updated_at = ?3 "
         "WHERE id = ?4 AND attempt_seq = ?5",
         "UPDATE result_cards SET revision = revision + 1, status = 'failed', error_code = ?1, error_message = ?2, "
@@ -304,7 +311,8 @@ Result<std::optional<RecordedSuccess>> write_job_success(const db::Connection& c
     out.cover.created_at = now;
     TRY(insert_history_cover(conn, out.cover));
 
-    auto update_job = TRY(db::Statement::prepare(conn,
+    auto update_job = TRY(db::Statement::prepare(
+        conn,
         "UPDATE generation_jobs SET status = 'succeeded', history_cover_id = ?1, local_file_path = ?2, "
         "export_warning = ?3, error_code = NULL, error_message = NULL, updated_at = ?4 "
         "WHERE id = ?5 AND attempt_seq = ?6"));
@@ -312,7 +320,8 @@ Result<std::optional<RecordedSuccess>> write_job_success(const db::Connection& c
     TRY(update_job.run());
 
     if (const auto card_id = TRY(card_of_attempt(conn, job_id, attempt_seq))) {
-        auto update_card = TRY(db::Statement::prepare(conn,
+        auto update_card = TRY(db::Statement::prepare(
+            conn,
             "UPDATE result_cards SET revision = revision + 1, status = 'succeeded', history_cover_id = ?1, "
             "local_file_path = ?2, export_warning = ?3, error_code = NULL, error_message = NULL, updated_at = ?4 "
             "WHERE id = ?5 AND attempt_seq = ?6"));

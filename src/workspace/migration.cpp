@@ -107,9 +107,10 @@ Result<bool> ensure(const db::Connection& conn, ColumnCatalog& columns, const Co
 
 // Statement A: projects that already have cards must not get a starter card.
 Result<void> mark_projects_with_cards_seeded(const db::Connection& conn) {
-    auto update = TRY(db::Statement::prepare(conn,
-        "UPDATE projects SET seeded_initial_card = 1 "
-        "WHERE EXISTS (SELECT 1 FROM generator_cards g WHERE g.project_id = projects.id)"));
+    auto update =
+        TRY(db::Statement::prepare(conn,
+                                   "UPDATE projects SET seeded_initial_card = 1 "
+                                   "WHERE EXISTS (SELECT 1 FROM generator_cards g WHERE g.project_id = projects.id)"));
     TRY(update.run());
     return {};
 }
@@ -168,7 +169,6 @@ struct LegacyCard {
     std::optional<std::string> resolution;
     std::optional<std::string> params_snapshot;
 };
-
 
 Result<std::optional<std::int64_t>> optional_int64(const db::Statement& row, int column) {
     if (row.is_null(column)) return std::optional<std::int64_t>{};
@@ -260,13 +260,14 @@ Result<void> give_legacy_cards_jobs(const db::Connection& conn) {
         const std::string job_id = std::string(kMigratedJobPrefix) + card.id;
 
         TRY(insert.reset());
-        insert.bind_all(job_id, card.id, card.batch_id, card.project_id, text_or(card.project_name, kFallbackProjectName),
-                        text_or(card.workflow_id, kFallbackWorkflowId),
-                        card.requires_persona.value_or(kFallbackRequiresPersona), card.aspect_ratio,
-                        text_or(card.quality_tier, kFallbackQualityTier), text_or(card.bound_model, kFallbackBoundModel),
-                        text_or(card.resolution, kFallbackResolution), title, snapshot.json_text,
-                        std::max<std::int64_t>(card.attempt_seq, 1), card.status, card.task_id, card.history_cover_id,
-                        card.local_file_path, card.error_code, card.error_message, card.created_at, card.updated_at);
+        insert.bind_all(
+            job_id, card.id, card.batch_id, card.project_id, text_or(card.project_name, kFallbackProjectName),
+            text_or(card.workflow_id, kFallbackWorkflowId), card.requires_persona.value_or(kFallbackRequiresPersona),
+            card.aspect_ratio, text_or(card.quality_tier, kFallbackQualityTier),
+            text_or(card.bound_model, kFallbackBoundModel), text_or(card.resolution, kFallbackResolution), title,
+            snapshot.json_text, std::max<std::int64_t>(card.attempt_seq, 1), card.status, card.task_id,
+            card.history_cover_id, card.local_file_path, card.error_code, card.error_message, card.created_at,
+            card.updated_at);
         TRY(insert.run());
 
         TRY(link.reset());

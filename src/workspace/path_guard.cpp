@@ -47,7 +47,7 @@ Result<fs::path> verify_builtin_asset(std::string_view text, const fs::path& bui
 }  // namespace
 
 Result<fs::path> WorkspaceStore::verify_managed_asset_path(std::string_view path_text,
-                                                            const fs::path& builtin_root) const {
+                                                           const fs::path& builtin_root) const {
     const std::string_view text = trim_unicode_whitespace(path_text);
     if (text.empty()) return fail(StudioError::validation("图片路径不能为空"));
     if (text.starts_with(kBuiltinPrefix) || text.starts_with(kBuiltinRelativePrefix))

@@ -27,9 +27,7 @@ bool reaches_vertically(const BBox& existing, const BBox& candidate) {
 
 }  // namespace
 
-double generator_card_height(std::string_view workflow_id) {
-    return workflow_id == kRecreateWorkflowId ? 710 : 590;
-}
+double generator_card_height(std::string_view workflow_id) { return workflow_id == kRecreateWorkflowId ? 710 : 590; }
 
 double card_height_for_ratio(std::string_view aspect_ratio) {
     if (aspect_ratio == "9:16") return 636;
@@ -72,8 +70,8 @@ double nudge_y_until_free(std::span<const BBox> existing, std::vector<BBox> cand
     return candidates.front().y;
 }
 
-BBox place_new_card(std::span<const BBox> existing, std::optional<double> x, std::optional<double> y,
-                    double width, double height) {
+BBox place_new_card(std::span<const BBox> existing, std::optional<double> x, std::optional<double> y, double width,
+                    double height) {
     if (x && y) return {*x, nudge_y_until_free(existing, {BBox{*x, *y, width, height}}), width, height};
     double lowest = kDefaultPlacementFloor;
     for (const auto& box : existing) {

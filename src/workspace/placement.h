@@ -39,7 +39,7 @@ double nudge_y_until_free(std::span<const BBox> existing, std::vector<BBox> cand
 
 // Where a new card goes: with both coordinates, x stays and y is nudged free; otherwise below
 // every card at the left edge.
-BBox place_new_card(std::span<const BBox> existing, std::optional<double> x, std::optional<double> y,
-                    double width, double height);
+BBox place_new_card(std::span<const BBox> existing, std::optional<double> x, std::optional<double> y, double width,
+                    double height);
 
 }  // namespace lumacrest

@@ -27,8 +27,8 @@ Result<bool> persona_file_in_use(const db::Connection& conn, std::string_view fi
 }  // namespace
 
 Result<std::vector<PersonaPhoto>> select_personas(const db::Connection& conn) {
-    auto select = TRY(db::Statement::prepare(conn, "SELECT " + select_columns<PersonaPhoto>() +
-                                                       " FROM personas ORDER BY is_default DESC, created_at DESC"));
+    auto select = TRY(db::Statement::prepare(
+        conn, "SELECT " + select_columns<PersonaPhoto>() + " FROM personas ORDER BY is_default DESC, created_at DESC"));
     std::vector<PersonaPhoto> list;
     while (TRY(select.step())) list.push_back(TRY(RowCursor(select).next_record<PersonaPhoto>()));
     return list;
@@ -48,7 +48,7 @@ Result<void> check_persona_room(const db::Connection& conn) {
 // The count is taken again inside the transaction: another add may have run while this one
 // examined and wrote its image.
 Result<PersonaPhoto> insert_persona_row(const db::Connection& conn, PersonaPhoto photo, std::string_view label,
-                                    bool make_default) {
+                                        bool make_default) {
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Deferred));
     const std::int64_t existing = TRY(count_personas(conn));
     if (existing >= static_cast<std::int64_t>(kMaxPersonas)) return fail(persona_limit_error());
@@ -57,8 +57,8 @@ Result<PersonaPhoto> insert_persona_row(const db::Connection& conn, PersonaPhoto
     photo.label = trimmed.empty() ? "出镜人像 " + std::to_string(existing + 1) : trimmed;
     photo.is_default = make_default || existing == 0;
     if (photo.is_default) TRY(conn.exec("UPDATE personas SET is_default = 0"));
-    auto insert = TRY(db::Statement::prepare(conn,
-        "INSERT INTO personas (id, label, local_file_path, is_default, created_at) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    auto insert = TRY(db::Statement::prepare(
+        conn, "INSERT INTO personas (id, label, local_file_path, is_default, created_at) VALUES (?1, ?2, ?3, ?4, ?5)"));
     insert.bind_all(photo.id, photo.label, photo.local_file_path, photo.is_default, photo.created_at);
     TRY(insert.run());
     TRY(tx.commit());
@@ -77,7 +77,8 @@ Result<std::optional<DeletedPersona>> delete_persona_row(const db::Connection& c
     remove.bind_all(persona_id);
     TRY(remove.run());
     if (was_default) {
-        TRY(conn.exec("UPDATE personas SET is_default = 1 "
+        TRY(
+            conn.exec("UPDATE personas SET is_default = 1 "
                       "WHERE id = (SELECT id FROM personas ORDER BY created_at DESC LIMIT 1)"));
     }
     deleted.file_in_use = TRY(persona_file_in_use(conn, deleted.file_path));

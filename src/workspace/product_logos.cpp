@@ -95,7 +95,8 @@ Result<LogoEdit> logo_edit_for_update(std::string_view name, const std::vector<s
 bool is_builtin_asset_path(std::string_view path) { return path.starts_with("/builtin/"); }
 
 Result<void> insert_product_logo_row(const db::Connection& conn, const ProductLogoRecord& logo) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO product_logos (id, name, keywords_json, local_asset_path, is_builtin, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
     insert.bind_all(logo.id, logo.name, keywords_to_stored(logo.keywords), logo.local_asset_path, logo.is_builtin,
@@ -128,14 +129,15 @@ Result<std::optional<std::string>> update_product_logo_row(const db::Connection&
     std::optional<std::string> freed;
     if (new_path) {
         freed = TRY(file_freed_by(conn, previous_path));
-        auto update = TRY(db::Statement::prepare(conn,
+        auto update = TRY(db::Statement::prepare(
+            conn,
             "UPDATE product_logos SET name = ?1, keywords_json = ?2, local_asset_path = ?3, updated_at = ?4 "
             "WHERE id = ?5"));
         update.bind_all(edit.name, keywords_to_stored(edit.keywords), *new_path, now, logo_id);
         TRY(update.run());
     } else {
-        auto update = TRY(db::Statement::prepare(conn,
-            "UPDATE product_logos SET name = ?1, keywords_json = ?2, updated_at = ?3 WHERE id = ?4"));
+        auto update = TRY(db::Statement::prepare(
+            conn, "UPDATE product_logos SET name = ?1, keywords_json = ?2, updated_at = ?3 WHERE id = ?4"));
         update.bind_all(edit.name, keywords_to_stored(edit.keywords), now, logo_id);
         TRY(update.run());
     }
@@ -149,8 +151,8 @@ Result<std::optional<std::string>> delete_product_logo_row(const db::Connection&
     std::string path;
     bool is_builtin = false;
     {
-        auto select = TRY(db::Statement::prepare(conn,
-            "SELECT local_asset_path, is_builtin FROM product_logos WHERE id = ?1"));
+        auto select =
+            TRY(db::Statement::prepare(conn, "SELECT local_asset_path, is_builtin FROM product_logos WHERE id = ?1"));
         select.bind_all(logo_id);
         if (!TRY(select.step())) return fail(StudioError::not_found("未找到待删除的产品 Logo"));
         RowCursor row(select);
@@ -161,8 +163,8 @@ Result<std::optional<std::string>> delete_product_logo_row(const db::Connection&
     remove.bind_all(logo_id);
     TRY(remove.run());
     if (is_builtin) {
-        auto tombstone = TRY(db::Statement::prepare(conn,
-            "INSERT OR IGNORE INTO deleted_builtin_logos (logo_id, deleted_at) VALUES (?1, ?2)"));
+        auto tombstone = TRY(db::Statement::prepare(
+            conn, "INSERT OR IGNORE INTO deleted_builtin_logos (logo_id, deleted_at) VALUES (?1, ?2)"));
         tombstone.bind_all(logo_id, now);
         TRY(tombstone.run());
     }

@@ -17,9 +17,8 @@ template <DescribedRecord Record>
 Result<std::vector<Record>> select_project_rows(const db::Connection& conn, std::string_view source,
                                                 std::string_view order, std::string_view project_id,
                                                 std::size_t expected = 0) {
-    auto stmt = TRY(db::Statement::prepare(conn, "SELECT " + select_columns<Record>() + " FROM " +
-                                                     std::string(source) + " WHERE project_id = ?1 ORDER BY " +
-                                                     std::string(order)));
+    auto stmt = TRY(db::Statement::prepare(conn, "SELECT " + select_columns<Record>() + " FROM " + std::string(source) +
+                                                     " WHERE project_id = ?1 ORDER BY " + std::string(order)));
     stmt.bind_all(project_id);
     std::vector<Record> rows;
     rows.reserve(expected);
@@ -42,7 +41,8 @@ Result<std::vector<ResultCard>> select_result_cards(const db::Connection& conn, 
 Result<void> insert_project_row(const db::Connection& conn, std::string_view id, std::string_view name,
                                 bool starter_card_done) {
     const std::int64_t now = now_epoch_sec();
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO projects (id, name, seeded_initial_card, viewport_json, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     insert.bind_all(id, name, starter_card_done, to_json_text(CanvasViewport{}), now, now);
@@ -91,15 +91,15 @@ Result<std::string> insert_project(const db::Connection& conn, std::string_view 
 }
 
 Result<CanvasProjectSummary> rename_project_row(const db::Connection& conn, std::string_view project_id,
-                                               std::string_view name) {
+                                                std::string_view name) {
     const std::string trimmed = trim_copy(name);
     if (trimmed.empty()) return fail(StudioError::validation("工程名称不能为空"));
     auto update = TRY(db::Statement::prepare(conn, "UPDATE projects SET name = ?1, updated_at = ?2 WHERE id = ?3"));
     update.bind_all(trimmed, now_epoch_sec(), project_id);
     if (TRY(update.run()) == 0) return fail(StudioError::not_found(std::string(kProjectNotFound)));
 
-    auto stmt = TRY(db::Statement::prepare(conn, "SELECT " + select_columns<CanvasProjectSummary>() +
-                                                     " FROM projects p WHERE p.id = ?1"));
+    auto stmt = TRY(db::Statement::prepare(
+        conn, "SELECT " + select_columns<CanvasProjectSummary>() + " FROM projects p WHERE p.id = ?1"));
     stmt.bind_all(project_id);
     if (!TRY(stmt.step())) return fail(StudioError::not_found(std::string(kProjectNotFound)));
     return RowCursor(stmt).next_record<CanvasProjectSummary>();

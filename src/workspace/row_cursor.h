@@ -34,8 +34,10 @@ private:
     void read_field(Record& record, const F& f, Result<void>& read) {
         if (f.column.empty() || !read) return;
         auto value = F::CodecType::from_column(m_row, m_column++);
-        if (!value) read = fail(std::move(value).error());
-        else record.*f.member = std::move(*value);
+        if (!value)
+            read = fail(std::move(value).error());
+        else
+            record.*f.member = std::move(*value);
     }
 
     const db::Statement& m_row;

@@ -79,8 +79,7 @@ Result<GeneratorCard> WorkspaceStore::create_generator_card(NewGeneratorCard car
 }
 
 Result<GeneratorCard> WorkspaceStore::update_generator_card(std::string_view card_id, std::string_view workflow_id,
-                                                            const GeneratorCardParams& params,
-                                                            bool remember_ratios) {
+                                                            const GeneratorCardParams& params, bool remember_ratios) {
     auto guard = TRY(lock_conn());
     TRY(update_generator_card_row(guard.conn(), card_id, workflow_id, params, remember_ratios));
     return found_or(select_generator_card(guard.conn(), card_id), "生成器卡不存在");

@@ -29,7 +29,8 @@ constexpr std::string_view kResultCardNotFound = "结果卡不存在";
 
 // The x of the right-most card of the batch, or the card's own when the batch holds no other.
 Result<double> rightmost_x_of_batch(const db::Connection& conn, const ResultCard& card) {
-    auto stmt = TRY(db::Statement::prepare(conn, "SELECT COALESCE(MAX(pos_x), ?1) FROM result_cards WHERE batch_id = ?2"));
+    auto stmt =
+        TRY(db::Statement::prepare(conn, "SELECT COALESCE(MAX(pos_x), ?1) FROM result_cards WHERE batch_id = ?2"));
     stmt.bind_all(card.pos_x, card.batch_id);
     if (!TRY(stmt.step())) return card.pos_x;
     return stmt.double_strict(0);

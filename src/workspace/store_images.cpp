@@ -22,8 +22,8 @@ Result<CanvasImageCard> WorkspaceStore::create_canvas_image_card_from_bytes(std:
     const fs::path file = upload.file;
     auto inserted = [&]() -> Result<CanvasImageCard> {
         auto guard = TRY(lock_conn());
-        return insert_canvas_image_card(guard.conn(), {std::string(project_id), std::string(title), pos_x, pos_y,
-                                                       std::move(upload)});
+        return insert_canvas_image_card(guard.conn(),
+                                        {std::string(project_id), std::string(title), pos_x, pos_y, std::move(upload)});
     }();
     // No card names the copy, and nothing else ever would: it goes now.
     if (!inserted) remove_file_quietly(file);

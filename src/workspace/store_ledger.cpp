@@ -16,8 +16,7 @@ Result<std::optional<GenerationJobRecord>> WorkspaceStore::get_job_record(std::s
     return query_job_by_id(guard.conn(), job_id);
 }
 
-Result<std::optional<ResultCard>> WorkspaceStore::record_job_progress(std::string_view job_id,
-                                                                      std::int64_t attempt_seq,
+Result<std::optional<ResultCard>> WorkspaceStore::record_job_progress(std::string_view job_id, std::int64_t attempt_seq,
                                                                       std::string_view status,
                                                                       const std::optional<std::string>& task_id) {
     auto guard = TRY(lock_conn());
@@ -31,8 +30,7 @@ Result<std::optional<RecordedSuccess>> WorkspaceStore::record_job_succeeded(
     return write_job_success(guard.conn(), job_id, attempt_seq, local_file_path, export_warning);
 }
 
-Result<std::optional<ResultCard>> WorkspaceStore::record_job_failed(std::string_view job_id,
-                                                                    std::int64_t attempt_seq,
+Result<std::optional<ResultCard>> WorkspaceStore::record_job_failed(std::string_view job_id, std::int64_t attempt_seq,
                                                                     std::string_view error_code,
                                                                     std::string_view error_message) {
     auto guard = TRY(lock_conn());

@@ -34,8 +34,7 @@ Result<PersonaPhoto> WorkspaceStore::add_persona_from_path(const fs::path& path,
     return add_persona_image(label_for_picked(path, label), bytes, make_default);
 }
 
-Result<PersonaPhoto> WorkspaceStore::add_persona_from_bytes(std::string_view label,
-                                                            std::span<const std::uint8_t> bytes,
+Result<PersonaPhoto> WorkspaceStore::add_persona_from_bytes(std::string_view label, std::span<const std::uint8_t> bytes,
                                                             bool make_default) {
     return add_persona_image(label, bytes, make_default);
 }

@@ -3,8 +3,7 @@
 
 namespace lumacrest {
 
-Result<std::optional<std::string>> WorkspaceStore::get_cached_upload_url(std::string_view cache_key,
-                                                                         std::int64_t now) {
+Result<std::optional<std::string>> WorkspaceStore::get_cached_upload_url(std::string_view cache_key, std::int64_t now) {
     auto guard = TRY(lock_conn());
     return select_cached_upload_url(guard.conn(), cache_key, now);
 }

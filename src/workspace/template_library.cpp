@@ -18,8 +18,8 @@ StudioError duplicate_group_name(std::string_view name) {
 // letter keeps a name apart. Without `except_id` every group counts.
 Result<bool> group_name_taken(const db::Connection& conn, std::string_view name,
                               const std::optional<std::string>& except_id) {
-    auto select = TRY(db::Statement::prepare(conn,
-        "SELECT 1 FROM template_groups WHERE LOWER(name) = LOWER(?1) AND (?2 IS NULL OR id != ?2) LIMIT 1"));
+    auto select = TRY(db::Statement::prepare(
+        conn, "SELECT 1 FROM template_groups WHERE LOWER(name) = LOWER(?1) AND (?2 IS NULL OR id != ?2) LIMIT 1"));
     select.bind_all(name, except_id);
     return select.step();
 }
@@ -31,8 +31,8 @@ Result<bool> group_exists(const db::Connection& conn, std::string_view group_id)
 }
 
 Result<void> tombstone_builtin_template(const db::Connection& conn, std::string_view template_id, std::int64_t now) {
-    auto insert = TRY(db::Statement::prepare(conn,
-        "INSERT OR IGNORE INTO deleted_builtin_templates (template_id, deleted_at) VALUES (?1, ?2)"));
+    auto insert = TRY(db::Statement::prepare(
+        conn, "INSERT OR IGNORE INTO deleted_builtin_templates (template_id, deleted_at) VALUES (?1, ?2)"));
     insert.bind_all(template_id, now);
     TRY(insert.run());
     return {};
@@ -60,12 +60,12 @@ Result<std::optional<std::string>> retire_template(const db::Connection& conn, c
 
 Result<TemplateLibrarySnapshot> select_template_library(const db::Connection& conn) {
     TemplateLibrarySnapshot library;
-    auto groups = TRY(db::Statement::prepare(conn,
-        "SELECT " + select_columns<TemplateGroup>() +
-            " FROM template_groups g ORDER BY g.is_default DESC, g.sort_order ASC, g.created_at ASC"));
+    auto groups = TRY(db::Statement::prepare(
+        conn, "SELECT " + select_columns<TemplateGroup>() +
+                  " FROM template_groups g ORDER BY g.is_default DESC, g.sort_order ASC, g.created_at ASC"));
     while (TRY(groups.step())) library.groups.push_back(TRY(RowCursor(groups).next_record<TemplateGroup>()));
-    auto templates = TRY(db::Statement::prepare(conn,
-        "SELECT " + select_columns<CoverTemplateRecord>() + " FROM template_items ORDER BY created_at DESC"));
+    auto templates = TRY(db::Statement::prepare(
+        conn, "SELECT " + select_columns<CoverTemplateRecord>() + " FROM template_items ORDER BY created_at DESC"));
     while (TRY(templates.step()))
         library.templates.push_back(TRY(RowCursor(templates).next_record<CoverTemplateRecord>()));
     return library;
@@ -94,8 +94,8 @@ Result<std::string> insert_template_group(const db::Connection& conn, std::strin
     const std::int64_t sort_order =
         TRY(conn.query_int64("SELECT COALESCE(MAX(sort_order), 0) + 1 FROM template_groups"));
     const std::string id = new_id("grp_");
-    auto insert = TRY(db::Statement::prepare(conn,
-        "INSERT INTO template_groups (id, name, sort_order, is_default, created_at) VALUES (?1, ?2, ?3, 0, ?4)"));
+    auto insert = TRY(db::Statement::prepare(
+        conn, "INSERT INTO template_groups (id, name, sort_order, is_default, created_at) VALUES (?1, ?2, ?3, 0, ?4)"));
     insert.bind_all(id, name, sort_order, now_epoch_sec());
     TRY(insert.run());
     return id;
@@ -129,14 +129,14 @@ Result<std::vector<std::string>> delete_template_group_rows(const db::Connection
 
     std::vector<std::string> freed;
     if (!delete_templates) {
-        auto move = TRY(db::Statement::prepare(conn,
-            "UPDATE template_items SET group_id = ?1, updated_at = ?2 WHERE group_id = ?3"));
+        auto move = TRY(db::Statement::prepare(
+            conn, "UPDATE template_items SET group_id = ?1, updated_at = ?2 WHERE group_id = ?3"));
         move.bind_all(kDefaultTemplateGroupId, now, group_id);
         TRY(move.run());
     } else {
         std::vector<StoredTemplate> members;
-        auto select = TRY(db::Statement::prepare(conn,
-            "SELECT id, local_asset_path, is_builtin FROM template_items WHERE group_id = ?1"));
+        auto select = TRY(db::Statement::prepare(
+            conn, "SELECT id, local_asset_path, is_builtin FROM template_items WHERE group_id = ?1"));
         select.bind_all(group_id);
         while (TRY(select.step())) {
             RowCursor row(select);
@@ -160,8 +160,8 @@ Result<void> move_template_item_row(const db::Connection& conn, std::string_view
                                     std::string_view target_group_id) {
     const std::int64_t now = now_epoch_sec();
     if (!TRY(group_exists(conn, target_group_id))) return fail(StudioError::not_found("目标分组不存在"));
-    auto update = TRY(db::Statement::prepare(conn,
-        "UPDATE template_items SET group_id = ?1, updated_at = ?2 WHERE id = ?3"));
+    auto update =
+        TRY(db::Statement::prepare(conn, "UPDATE template_items SET group_id = ?1, updated_at = ?2 WHERE id = ?3"));
     update.bind_all(target_group_id, now, template_id);
     if (TRY(update.run()) == 0) return fail(StudioError::not_found("未找到待移动的模板"));
     return {};
@@ -169,22 +169,21 @@ Result<void> move_template_item_row(const db::Connection& conn, std::string_view
 
 Result<void> rename_template_item_row(const db::Connection& conn, std::string_view template_id,
                                       std::string_view title) {
-    auto update = TRY(db::Statement::prepare(conn,
-        "UPDATE template_items SET title = ?1, updated_at = ?2 WHERE id = ?3"));
+    auto update =
+        TRY(db::Statement::prepare(conn, "UPDATE template_items SET title = ?1, updated_at = ?2 WHERE id = ?3"));
     update.bind_all(title, now_epoch_sec(), template_id);
     if (TRY(update.run()) == 0) return fail(StudioError::not_found("未找到目标模板"));
     return {};
 }
 
-Result<std::optional<std::string>> delete_template_item_row(const db::Connection& conn,
-                                                            std::string_view template_id) {
+Result<std::optional<std::string>> delete_template_item_row(const db::Connection& conn, std::string_view template_id) {
     auto tx = TRY(db::Transaction::begin(conn, db::TxMode::Deferred));
     const std::int64_t now = now_epoch_sec();
     StoredTemplate stored;
     stored.id = std::string(template_id);
     {
-        auto select = TRY(db::Statement::prepare(conn,
-            "SELECT local_asset_path, is_builtin FROM template_items WHERE id = ?1"));
+        auto select =
+            TRY(db::Statement::prepare(conn, "SELECT local_asset_path, is_builtin FROM template_items WHERE id = ?1"));
         select.bind_all(template_id);
         if (!TRY(select.step())) return fail(StudioError::not_found("未找到待删除的模板"));
         RowCursor row(select);
@@ -205,7 +204,8 @@ Result<std::string> group_for_import(const db::Connection& conn, std::string_vie
 }
 
 Result<void> insert_template_row(const db::Connection& conn, const CoverTemplateRecord& t) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO template_items (id, group_id, title, local_asset_path, native_aspect_ratio, "
         "recommended_workflow_id, example_main_title, example_sub_title, default_pop_fx, is_builtin, created_at, "
         "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"));

@@ -45,12 +45,10 @@ Result<std::vector<std::string>> delete_template_group_rows(const db::Connection
 Result<void> move_template_item_row(const db::Connection& conn, std::string_view template_id,
                                     std::string_view target_group_id);
 // `title` as cut by template_title_to_store.
-Result<void> rename_template_item_row(const db::Connection& conn, std::string_view template_id,
-                                      std::string_view title);
+Result<void> rename_template_item_row(const db::Connection& conn, std::string_view template_id, std::string_view title);
 // Deletes the template in one transaction (a built-in one leaves a tombstone). Answers its image
 // file when it is a custom one that no card or open job names, to be removed after the commit.
-Result<std::optional<std::string>> delete_template_item_row(const db::Connection& conn,
-                                                            std::string_view template_id);
+Result<std::optional<std::string>> delete_template_item_row(const db::Connection& conn, std::string_view template_id);
 
 // The given group when it exists, else the default group.
 Result<std::string> group_for_import(const db::Connection& conn, std::string_view group_id);

@@ -75,7 +75,8 @@ Bytes vp8x_chunk(std::uint8_t flags, std::uint32_t width, std::uint32_t height) 
 
 int png_channels(int color_type) {
     switch (color_type) {
-    case PNG_COLOR_TYPE_GRAY: case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE: return 1;
     case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
     case PNG_COLOR_TYPE_RGB: return 3;
     default: return 4;
@@ -106,8 +107,8 @@ void set_png_extras(png_structp png, png_infop info, PngLayout layout) {
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes make_png_with(std::uint32_t width, std::uint32_t height, PngLayout layout) {
-    const PngEncoding encoding{width, height, layout.color_type, layout.bit_depth, png_channels(layout.color_type),
-                               layout.interlaced};
+    const PngEncoding encoding{
+        width, height, layout.color_type, layout.bit_depth, png_channels(layout.color_type), layout.interlaced};
     return encode_png(
         encoding, [&](png_structp png, png_infop info) { set_png_extras(png, info, layout); },
         [](std::uint32_t y, std::span<std::uint8_t> row) {
@@ -116,11 +117,13 @@ Bytes make_png_with(std::uint32_t width, std::uint32_t height, PngLayout layout)
 }
 
 Bytes make_jpeg_with(std::uint32_t width, std::uint32_t height, JpegKind kind) {
-    const JpegColor color = kind == JpegKind::Grey ? JpegColor::Grey : kind == JpegKind::Cmyk ? JpegColor::Cmyk
-                                                                                                : JpegColor::Rgb;
+    const JpegColor color = kind == JpegKind::Grey   ? JpegColor::Grey
+                            : kind == JpegKind::Cmyk ? JpegColor::Cmyk
+                                                     : JpegColor::Rgb;
     return encode_jpeg({width, height, color, -1, kind == JpegKind::Progressive},
                        [](std::uint32_t y, std::span<std::uint8_t> row) {
-                           for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 5 + y * 2);
+                           for (std::size_t i = 0; i < row.size(); ++i)
+                               row[i] = static_cast<std::uint8_t>(i * 5 + y * 2);
                        });
 }
 
@@ -137,8 +140,8 @@ Bytes make_translucent_webp(std::uint32_t width, std::uint32_t height) {
 }
 
 Bytes make_flat_png(std::uint32_t width, std::uint32_t height, PngLayout layout) {
-    PngEncoding encoding{width, height, layout.color_type, layout.bit_depth, png_channels(layout.color_type),
-                         layout.interlaced};
+    PngEncoding encoding{
+        width, height, layout.color_type, layout.bit_depth, png_channels(layout.color_type), layout.interlaced};
     encoding.compression_level = 1;
     return encode_png(
         encoding,

@@ -194,13 +194,11 @@ TEST(PngDecoding, SizeLimitCountsTheFilesOwnRowsFromTheHeader) {
         {"GreyAlpha8OverLimit", png_header_claiming(16'384, 16'385, PNG_COLOR_TYPE_GRAY_ALPHA),
          over_limit(16'384, 16'385)},
         {"Palette8AtLimit", png_header_claiming(16'384, 32'768, PNG_COLOR_TYPE_PALETTE), no_data},
-        {"Palette8OverLimit", png_header_claiming(16'384, 32'769, PNG_COLOR_TYPE_PALETTE),
-         over_limit(16'384, 32'769)},
+        {"Palette8OverLimit", png_header_claiming(16'384, 32'769, PNG_COLOR_TYPE_PALETTE), over_limit(16'384, 32'769)},
         {"Rgba16AtLimit", png_header_claiming(8'192, 8'192, PNG_COLOR_TYPE_RGBA, 16), no_data},
         {"Rgba16OverLimit", png_header_claiming(8'192, 8'193, PNG_COLOR_TYPE_RGBA, 16), over_limit(8'192, 8'193)},
         {"Grey16AtLimit", png_header_claiming(16'384, 16'384, PNG_COLOR_TYPE_GRAY, 16), no_data},
-        {"Grey16OverLimit", png_header_claiming(16'384, 16'385, PNG_COLOR_TYPE_GRAY, 16),
-         over_limit(16'384, 16'385)},
+        {"Grey16OverLimit", png_header_claiming(16'384, 16'385, PNG_COLOR_TYPE_GRAY, 16), over_limit(16'384, 16'385)},
         {"Grey1AtLimit", png_header_claiming(16'384, 262'144, PNG_COLOR_TYPE_GRAY, 1), no_data},
         {"Grey1OverLimit", png_header_claiming(16'384, 262'145, PNG_COLOR_TYPE_GRAY, 1), over_limit(16'384, 262'145)},
         // Nine 1-bit pixels take two bytes a row: rounding over the whole image would allow this.
@@ -300,7 +298,8 @@ TEST(WebpDecoding, TruncationFails) {
 TEST(WebpDecoding, LargeImagesDecodeWhole) {
     for (const bool lossless : {false, true}) {
         SCOPED_TRACE(lossless ? "lossless" : "lossy");
-        const auto result = validate_and_inspect_image_bytes(test::make_webp(1000, 700, test::Pattern::Gradient, lossless));
+        const auto result =
+            validate_and_inspect_image_bytes(test::make_webp(1000, 700, test::Pattern::Gradient, lossless));
         ASSERT_TRUE(result) << result.error().message();
         EXPECT_EQ(*result, (ImageInspection{"webp", 1000, 700}));
     }
@@ -367,7 +366,8 @@ TEST_P(WebpAnimations, CanvasSizeComesFromTheHeader) {
 TEST_P(WebpAnimations, SmallCanvasesAreTooSmallAfterDecoding) {
     for (const auto& [width, height] : {std::pair{15u, 200u}, {200u, 15u}, {1u, 1u}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        const auto result = validate_and_inspect_image_bytes(test::make_animated_webp(width, height, GetParam().layout));
+        const auto result =
+            validate_and_inspect_image_bytes(test::make_animated_webp(width, height, GetParam().layout));
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message(), kTooSmall);
     }

@@ -101,19 +101,19 @@ TEST_P(UnrecognisedSignature, IsAnUnsupportedFormat) {
     EXPECT_EQ(refusal(padded(GetParam().head, 64)), kUnknownFormat);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NearMissesAndOthers, UnrecognisedSignature,
-    ::testing::Values(SignatureCase{"Tga", head({0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00})},
-                      SignatureCase{"Pcx", head({0x0A, 0x05, 0x01, 0x08})},
-                      SignatureCase{"Text", bytes_of("Hello, this is a plain text file.")},
-                      SignatureCase{"Gif88a", bytes_of("GIF88a")},
-                      SignatureCase{"RiffWave", bytes_of("RIFF\x24\x00\x00\x00WAVEfmt "sv)},
-                      SignatureCase{"PnmDigitOutOfRange", bytes_of("P8")},
-                      SignatureCase{"PngSignatureBroken", bytes_of("\x89PNG\r\n\x1A\x0B")},
-                      SignatureCase{"JpegTwoBytesOnly", head({0xFF, 0xD8, 0x00})},
-                      SignatureCase{"AvifOtherBrand", head({0, 0, 0, 0x1C, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'})},
-                      SignatureCase{"Zeros", head({0, 0, 0, 0})}),
-    test::case_name);
+INSTANTIATE_TEST_SUITE_P(NearMissesAndOthers, UnrecognisedSignature,
+                         ::testing::Values(SignatureCase{"Tga", head({0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00})},
+                                           SignatureCase{"Pcx", head({0x0A, 0x05, 0x01, 0x08})},
+                                           SignatureCase{"Text", bytes_of("Hello, this is a plain text file.")},
+                                           SignatureCase{"Gif88a", bytes_of("GIF88a")},
+                                           SignatureCase{"RiffWave", bytes_of("RIFF\x24\x00\x00\x00WAVEfmt "sv)},
+                                           SignatureCase{"PnmDigitOutOfRange", bytes_of("P8")},
+                                           SignatureCase{"PngSignatureBroken", bytes_of("\x89PNG\r\n\x1A\x0B")},
+                                           SignatureCase{"JpegTwoBytesOnly", head({0xFF, 0xD8, 0x00})},
+                                           SignatureCase{"AvifOtherBrand",
+                                                         head({0, 0, 0, 0x1C, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'})},
+                                           SignatureCase{"Zeros", head({0, 0, 0, 0})}),
+                         test::case_name);
 
 TEST(ImageGateSignature, WebpIsRecognisedWhateverItsSizeFieldHolds) {
     Bytes webp = test::make_webp(32, 32);

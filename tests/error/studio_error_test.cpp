@@ -70,9 +70,18 @@ TEST(StudioErrorTest, FileErrorsCarryOsText) {
 // Counts how often the expression under TRY is evaluated.
 struct Calls {
     int count = 0;
-    Result<int> value(int v) { ++count; return v; }
-    Result<int> failure() { ++count; return fail(StudioError::not_found("gone")); }
-    Result<void> done() { ++count; return {}; }
+    Result<int> value(int v) {
+        ++count;
+        return v;
+    }
+    Result<int> failure() {
+        ++count;
+        return fail(StudioError::not_found("gone"));
+    }
+    Result<void> done() {
+        ++count;
+        return {};
+    }
 };
 
 Result<int> add_one(Calls& calls, bool succeed) {

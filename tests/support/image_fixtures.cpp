@@ -71,8 +71,13 @@ Bytes encode_png(const PngEncoding& e, const std::function<void(png_structp, png
 Bytes make_png(std::uint32_t width, std::uint32_t height, Pattern pattern, bool alpha) {
     const Bytes rgba = make_rgba_pixels(width, height, pattern);
     const int channels = alpha ? 4 : 3;
-    const PngEncoding encoding{width, height, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, channels,
-                               false, pattern == Pattern::Noise ? 1 : 6};
+    const PngEncoding encoding{width,
+                               height,
+                               alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                               8,
+                               channels,
+                               false,
+                               pattern == Pattern::Noise ? 1 : 6};
     return encode_png(encoding, nullptr, [&](std::uint32_t y, std::span<std::uint8_t> row) {
         for (std::uint32_t x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
@@ -122,10 +127,11 @@ Bytes encode_jpeg(const JpegEncoding& e,
 
 Bytes make_jpeg(std::uint32_t width, std::uint32_t height, Pattern pattern, int quality) {
     const Bytes rgba = make_rgba_pixels(width, height, pattern);
-    return encode_jpeg({width, height, JpegColor::Rgb, quality, false}, [&](std::uint32_t y, std::span<std::uint8_t> row) {
-        for (std::uint32_t x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(std::size_t{y} * width + x) * 4 + c];
-    });
+    return encode_jpeg({width, height, JpegColor::Rgb, quality, false},
+                       [&](std::uint32_t y, std::span<std::uint8_t> row) {
+                           for (std::uint32_t x = 0; x < width; ++x)
+                               for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(std::size_t{y} * width + x) * 4 + c];
+                       });
 }
 
 Bytes make_webp(std::uint32_t width, std::uint32_t height, Pattern pattern, bool lossless) {
@@ -133,8 +139,9 @@ Bytes make_webp(std::uint32_t width, std::uint32_t height, Pattern pattern, bool
     std::uint8_t* encoded = nullptr;
     const int stride = static_cast<int>(width) * 4;
     const std::size_t size =
-        lossless ? WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height), stride, &encoded)
-                 : WebPEncodeRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height), stride, 80.0f, &encoded);
+        lossless
+            ? WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height), stride, &encoded)
+            : WebPEncodeRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height), stride, 80.0f, &encoded);
     if (size == 0) throw std::runtime_error("webp encode failed");
     Bytes out(encoded, encoded + size);
     WebPFree(encoded);

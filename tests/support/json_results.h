@@ -22,14 +22,14 @@ std::string failure_of(const JsonResult<T>& result) {
 }  // namespace lumacrest::test
 
 // Asserts that a JSON read holds a value, naming the expression and the detail when it does not.
-#define ASSERT_READ_OK(expr)                                                                             \
-    do {                                                                                                 \
-        const auto& _read_result = (expr);                                                               \
-        ASSERT_TRUE(_read_result.has_value()) << #expr << ": " << _read_result.error();                 \
+#define ASSERT_READ_OK(expr)                                                            \
+    do {                                                                                \
+        const auto& _read_result = (expr);                                              \
+        ASSERT_TRUE(_read_result.has_value()) << #expr << ": " << _read_result.error(); \
     } while (0)
 
-#define EXPECT_READ_OK(expr)                                                                             \
-    do {                                                                                                 \
-        const auto& _read_result = (expr);                                                               \
-        EXPECT_TRUE(_read_result.has_value()) << #expr << ": " << _read_result.error();                 \
+#define EXPECT_READ_OK(expr)                                                            \
+    do {                                                                                \
+        const auto& _read_result = (expr);                                              \
+        EXPECT_TRUE(_read_result.has_value()) << #expr << ": " << _read_result.error(); \
     } while (0)

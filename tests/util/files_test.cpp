@@ -66,8 +66,7 @@ TEST_F(FileBytesTest, FailuresCarryTheSystemText) {
     };
     std::ofstream(m_dir / "file") << "x";
     const Case cases[] = {
-        {"read a missing file", outcome(read_file_bytes(m_dir / "missing")),
-         "No such file or directory"},
+        {"read a missing file", outcome(read_file_bytes(m_dir / "missing")), "No such file or directory"},
         {"read a folder", outcome(read_file_bytes(m_dir.path())), "Is a directory"},
         {"write into a missing folder", write_file_bytes(m_dir / "missing" / "a.bin", Bytes{1}),
          "No such file or directory"},

@@ -57,20 +57,16 @@ TEST(StrictJsonTest, FieldReadersNameWhatTheyGot) {
         const char* failure;
     };
     const Case cases[] = {
-        {"string from integer", failure_of(read_json_string(Json(3))),
-         "invalid type: integer `3`, expected a string"},
-        {"string from null", failure_of(read_json_string(Json(nullptr))),
-         "invalid type: null, expected a string"},
+        {"string from integer", failure_of(read_json_string(Json(3))), "invalid type: integer `3`, expected a string"},
+        {"string from null", failure_of(read_json_string(Json(nullptr))), "invalid type: null, expected a string"},
         {"boolean from string", failure_of(read_json_bool(Json("yes"))),
          R"(invalid type: string "yes", expected a boolean)"},
         {"string list with an integer", failure_of(read_json_string_list(Json::parse(R"(["a",1])"))),
          "invalid type: integer `1`, expected a string"},
-        {"negative u32", failure_of(read_json_u32(Json(-1))),
-         "invalid value: integer `-1`, expected u32"},
+        {"negative u32", failure_of(read_json_u32(Json(-1))), "invalid value: integer `-1`, expected u32"},
         {"u32 past its range", failure_of(read_json_u32(Json(4294967296LL))),
          "invalid value: integer `4294967296`, expected u32"},
-        {"f64 from string", failure_of(read_json_f64(Json("1.5"))),
-         R"(invalid type: string "1.5", expected f64)"},
+        {"f64 from string", failure_of(read_json_f64(Json("1.5"))), R"(invalid type: string "1.5", expected f64)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

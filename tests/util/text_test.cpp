@@ -9,9 +9,9 @@ namespace lumacrest {
 namespace {
 
 TEST(TextTest, TrimRemovesEveryUnicodeWhiteSpace) {
-    const char32_t spaces[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2001,
-                               0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
-                               0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    const char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                               0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                               0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
     for (char32_t cp : spaces) {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(cp));
         std::string s;
@@ -61,8 +61,14 @@ TEST(TextTest, CountsAndCutsByCodePoint) {
         {"mixed widths", "😀a", 2, 1, "😀"},
         {"limit beyond the end", "ab", 2, 5, "ab"},
         {"limit zero", "ab", 2, 0, ""},
-        {"an invalid byte counts as one", "a\xFF" "b", 3, 2, "a\xFF"},
-        {"a cut sequence counts byte by byte", "\xE5\xB0" "a", 3, 1, "\xE5"},
+        {"an invalid byte counts as one",
+         "a\xFF"
+         "b",
+         3, 2, "a\xFF"},
+        {"a cut sequence counts byte by byte",
+         "\xE5\xB0"
+         "a",
+         3, 1, "\xE5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,11 +88,15 @@ TEST(TextTest, Utf8Validity) {
         {"letters and a real replacement character", "封面 \xEF\xBF\xBD", true, "封面 \xEF\xBF\xBD"},
         {"largest code point", "\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},
         {"sequence cut at the end", "a\xC3", false, "a\xEF\xBF\xBD"},
-        {"stray byte", "a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         false,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"surrogate", "\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong NUL", "\xC0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"above the largest code point", "\xF4\x90\x80\x80", false,
-         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"above the largest code point", "\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,9 +104,9 @@ TEST(ArrangeCanvas, GeneratorWithOneBatchAndTheNextBlock) {
     s.generator("gen_a", kRecreateWorkflowId, std::nullopt, 900, 900).generator("gen_b", kOther);
     s.result("res_1", "gen_a", "batch_a", 1).result("res_2", "gen_a", "batch_a", 1, "9:16");
     s.result("res_3", "gen_a", "batch_a", 1, "16:9");
-    EXPECT_THAT(arrange(s), ElementsAre(Pair("gen_a", Pair(80, 80)), Pair("gen_b", Pair(80, 862)),
-                                        Pair("res_1", Pair(556, 80)), Pair("res_2", Pair(868, 80)),
-                                        Pair("res_3", Pair(1180, 80))));
+    EXPECT_THAT(arrange(s),
+                ElementsAre(Pair("gen_a", Pair(80, 80)), Pair("gen_b", Pair(80, 862)), Pair("res_1", Pair(556, 80)),
+                            Pair("res_2", Pair(868, 80)), Pair("res_3", Pair(1180, 80))));
 }
 
 TEST(ArrangeCanvas, BatchesAreRowsInBatchIndexOrder) {
@@ -121,8 +121,8 @@ TEST(ArrangeCanvas, BatchesAreRowsInBatchIndexOrder) {
 TEST(ArrangeCanvas, FreeImageCardsFillRowsOfFour) {
     Snapshot s;
     s.image("img_1").image("img_2").generator("gen_a", kOther);
-    EXPECT_THAT(arrange(s), ElementsAre(Pair("gen_a", Pair(80, 668)), Pair("img_1", Pair(80, 80)),
-                                        Pair("img_2", Pair(392, 80))));
+    EXPECT_THAT(arrange(s),
+                ElementsAre(Pair("gen_a", Pair(80, 668)), Pair("img_1", Pair(80, 80)), Pair("img_2", Pair(392, 80))));
 
     for (int i = 3; i <= 5; ++i) s.image("img_" + std::to_string(i), 1080, 1440);
     const auto placed = arrange(s);
@@ -135,8 +135,8 @@ TEST(ArrangeCanvas, GeneratorBesideItsSourceImageCard) {
     Snapshot s;
     s.image("img_src", 1080, 1440).generator("gen_a", kRecreateWorkflowId, "img_src");
     s.result("res_a", "gen_a", "batch_a", 1);
-    EXPECT_THAT(arrange(s), ElementsAre(Pair("gen_a", Pair(444, 80)), Pair("img_src", Pair(80, 80)),
-                                        Pair("res_a", Pair(920, 80))));
+    EXPECT_THAT(arrange(s),
+                ElementsAre(Pair("gen_a", Pair(444, 80)), Pair("img_src", Pair(80, 80)), Pair("res_a", Pair(920, 80))));
 }
 
 TEST(ArrangeCanvas, GeneratorFromResultCardSitsBesideThatBatch) {

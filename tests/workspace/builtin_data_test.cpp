@@ -83,9 +83,9 @@ TEST(BuiltinData, WorkflowRows) {
         const auto& row = rows[i];
         const auto& want = expected[i];
         SCOPED_TRACE(want.workflow_id);
-        EXPECT_THAT(keys_of(row), ElementsAreArray({"workflow_id", "title", "subtitle", "requires_persona",
-                                                    "quality_models", "default_quality", "aspect_ratios",
-                                                    "default_ratios"}));
+        EXPECT_THAT(keys_of(row),
+                    ElementsAreArray({"workflow_id", "title", "subtitle", "requires_persona", "quality_models",
+                                      "default_quality", "aspect_ratios", "default_ratios"}));
         EXPECT_EQ(row.value("workflow_id", ""), want.workflow_id);
         EXPECT_EQ(row.value("title", ""), want.title);
         EXPECT_EQ(row.value("subtitle", ""), want.subtitle);
@@ -127,8 +127,8 @@ TEST(BuiltinData, ModelRows) {
          "1K 3.24, 2K 3.24", "字节超快低价模型，支持中文花字与高频批量跑图"},
         {"kling-4-0/image", "快手可灵", "Kling Image 4.0", "旗舰主力", false, 0.8, 9, "2K 16, 4K 24",
          "快手可灵 4.0 旗舰原生 2K/4K，多图元素融合与商业质感强"},
-        {"minimax-h3/image-edit", "MiniMax", "海螺 MiniMax H3 Image", "高速主力", false, 0, 16, "1K 1.8, 2K 1.8, 4K 5.5",
-         "海螺 H3 多图编辑，1K/2K 超低单价且支持最高 16 张参考图"},
+        {"minimax-h3/image-edit", "MiniMax", "海螺 MiniMax H3 Image", "高速主力", false, 0, 16,
+         "1K 1.8, 2K 1.8, 4K 5.5", "海螺 H3 多图编辑，1K/2K 超低单价且支持最高 16 张参考图"},
         {"flux-2/pro-image-to-image", "BFL", "Flux 2 Pro", "写实主力", true, 0, 8, "1K 5, 2K 7",
          "写实皮肤光影极强（注：中文汉字易乱码，推荐搭配无字底图）"},
         {"flux-3/klein-edit-image", "BFL", "Flux 3 Klein", "Flash 极速", true, 0, 10, "1K 1.6, 2K 2.5, 4K 6.5",
@@ -138,10 +138,10 @@ TEST(BuiltinData, ModelRows) {
         const auto& row = rows[i];
         const auto& want = expected[i];
         SCOPED_TRACE(want.model_id);
-        EXPECT_THAT(keys_of(row), ElementsAreArray({"model_id", "vendor", "name", "tier_badge", "description",
-                                                    "is_default", "chinese_typography_warning",
-                                                    "extra_credit_per_ref_image", "free_ref_images",
-                                                    "max_ref_images", "resolutions"}));
+        EXPECT_THAT(keys_of(row),
+                    ElementsAreArray({"model_id", "vendor", "name", "tier_badge", "description", "is_default",
+                                      "chinese_typography_warning", "extra_credit_per_ref_image", "free_ref_images",
+                                      "max_ref_images", "resolutions"}));
         EXPECT_EQ(row.value("model_id", ""), want.model_id);
         EXPECT_EQ(row.value("vendor", ""), want.vendor);
         EXPECT_EQ(row.value("name", ""), want.name);
@@ -189,8 +189,8 @@ TEST(BuiltinData, TemplateRows) {
         const auto& want = expected[i];
         SCOPED_TRACE(want.template_id);
         EXPECT_THAT(keys_of(row), ElementsAreArray({"template_id", "title", "category", "native_aspect_ratio",
-                                                    "local_asset_path", "recommended_workflow_id",
-                                                    "example_main_title", "example_sub_title", "default_pop_fx"}));
+                                                    "local_asset_path", "recommended_workflow_id", "example_main_title",
+                                                    "example_sub_title", "default_pop_fx"}));
         EXPECT_EQ(row.value("template_id", ""), want.template_id);
         EXPECT_EQ(row.value("title", ""), want.title);
         EXPECT_EQ(row.value("category", ""), want.category);
@@ -209,27 +209,70 @@ struct LogoRow {
 };
 
 const LogoRow kLogoRows[] = {
-    {"logo_doubao_work", "豆包工作"}, {"logo_doubao", "豆包"}, {"logo_xiaodou", "小豆"},
-    {"logo_doubao_ime", "豆包输入法"}, {"logo_doubao_aixue", "豆包爱学"}, {"logo_jimeng", "即梦AI"},
-    {"logo_coze", "扣子"}, {"logo_feishu", "飞书"}, {"logo_maoxiang", "猫箱"}, {"logo_xinghui", "星绘"},
-    {"logo_xiaoyunque", "小云雀"}, {"logo_jianying", "剪映"}, {"logo_capcut", "CapCut"}, {"logo_gauth", "Gauth"},
-    {"logo_trae", "TRAE"}, {"logo_trae_solo", "TRAE SOLO CN"}, {"logo_trae_favicon", "TRAE·官网方标"},
-    {"logo_dola", "Dola"}, {"logo_coze_intl", "Coze国际版"}, {"logo_dreamina", "Dreamina"},
-    {"logo_volcengine", "火山引擎"}, {"logo_jichuang", "即创"}, {"logo_bytedance_seed", "ByteDance Seed"},
-    {"logo_chatgpt", "ChatGPT"}, {"logo_codex", "OpenAI Codex"}, {"logo_claude", "Claude"},
-    {"logo_gemini", "Gemini"}, {"logo_antigravity", "Antigravity"}, {"logo_kimi", "Kimi"},
-    {"logo_workbuddy", "WorkBuddy"}, {"logo_baidudazi", "百度搭子"}, {"logo_qwen_work", "千问办公"},
-    {"logo_wechat", "微信"}, {"logo_cc_switch", "CC Switch"}, {"logo_mcp", "MCP"}, {"logo_obsidian", "Obsidian"},
-    {"logo_pi", "Pi"}, {"logo_deepseek_harness", "DeepSeek Harness"}, {"logo_openclaw", "OpenClaw"},
-    {"logo_hermes", "Hermes"}, {"logo_opencode", "OpenCode"}, {"logo_nodejs", "Node.js"},
-    {"logo_github", "GitHub"}, {"logo_baidu", "百度"}, {"logo_doubao_work_web", "豆包工作·官网头像标"},
-    {"logo_doubao_work_ring", "豆包工作·蓝色环形标"}, {"logo_doubao_work_wordmark", "豆包工作·中文字标"},
-    {"logo_doubao_classic", "豆包·经典头像标"}, {"logo_feishu_app", "飞书·圆角应用标"},
-    {"logo_jimeng_wordmark", "即梦AI·官网横标"}, {"logo_dreamina_wordmark", "Dreamina·横向字标"},
-    {"logo_workbuddy_wordmark", "WorkBuddy·横向字标"}, {"logo_baidudazi_wordmark", "百度搭子·横向字标"},
-    {"logo_qwen_work_wordmark", "千问办公·矢量字标"}, {"logo_deepseek", "DeepSeek"}, {"logo_cursor", "Cursor"},
-    {"logo_grok", "Grok"}, {"logo_qwen", "通义千问"}, {"logo_yuanbao", "腾讯元宝"}, {"logo_kling", "可灵AI"},
-    {"logo_minimax", "海螺AI"}, {"logo_douyin", "抖音"}, {"logo_xiaohongshu", "小红书"}, {"logo_bilibili", "B站"},
+    {"logo_doubao_work", "豆包工作"},
+    {"logo_doubao", "豆包"},
+    {"logo_xiaodou", "小豆"},
+    {"logo_doubao_ime", "豆包输入法"},
+    {"logo_doubao_aixue", "豆包爱学"},
+    {"logo_jimeng", "即梦AI"},
+    {"logo_coze", "扣子"},
+    {"logo_feishu", "飞书"},
+    {"logo_maoxiang", "猫箱"},
+    {"logo_xinghui", "星绘"},
+    {"logo_xiaoyunque", "小云雀"},
+    {"logo_jianying", "剪映"},
+    {"logo_capcut", "CapCut"},
+    {"logo_gauth", "Gauth"},
+    {"logo_trae", "TRAE"},
+    {"logo_trae_solo", "TRAE SOLO CN"},
+    {"logo_trae_favicon", "TRAE·官网方标"},
+    {"logo_dola", "Dola"},
+    {"logo_coze_intl", "Coze国际版"},
+    {"logo_dreamina", "Dreamina"},
+    {"logo_volcengine", "火山引擎"},
+    {"logo_jichuang", "即创"},
+    {"logo_bytedance_seed", "ByteDance Seed"},
+    {"logo_chatgpt", "ChatGPT"},
+    {"logo_codex", "OpenAI Codex"},
+    {"logo_claude", "Claude"},
+    {"logo_gemini", "Gemini"},
+    {"logo_antigravity", "Antigravity"},
+    {"logo_kimi", "Kimi"},
+    {"logo_workbuddy", "WorkBuddy"},
+    {"logo_baidudazi", "百度搭子"},
+    {"logo_qwen_work", "千问办公"},
+    {"logo_wechat", "微信"},
+    {"logo_cc_switch", "CC Switch"},
+    {"logo_mcp", "MCP"},
+    {"logo_obsidian", "Obsidian"},
+    {"logo_pi", "Pi"},
+    {"logo_deepseek_harness", "DeepSeek Harness"},
+    {"logo_openclaw", "OpenClaw"},
+    {"logo_hermes", "Hermes"},
+    {"logo_opencode", "OpenCode"},
+    {"logo_nodejs", "Node.js"},
+    {"logo_github", "GitHub"},
+    {"logo_baidu", "百度"},
+    {"logo_doubao_work_web", "豆包工作·官网头像标"},
+    {"logo_doubao_work_ring", "豆包工作·蓝色环形标"},
+    {"logo_doubao_work_wordmark", "豆包工作·中文字标"},
+    {"logo_doubao_classic", "豆包·经典头像标"},
+    {"logo_feishu_app", "飞书·圆角应用标"},
+    {"logo_jimeng_wordmark", "即梦AI·官网横标"},
+    {"logo_dreamina_wordmark", "Dreamina·横向字标"},
+    {"logo_workbuddy_wordmark", "WorkBuddy·横向字标"},
+    {"logo_baidudazi_wordmark", "百度搭子·横向字标"},
+    {"logo_qwen_work_wordmark", "千问办公·矢量字标"},
+    {"logo_deepseek", "DeepSeek"},
+    {"logo_cursor", "Cursor"},
+    {"logo_grok", "Grok"},
+    {"logo_qwen", "通义千问"},
+    {"logo_yuanbao", "腾讯元宝"},
+    {"logo_kling", "可灵AI"},
+    {"logo_minimax", "海螺AI"},
+    {"logo_douyin", "抖音"},
+    {"logo_xiaohongshu", "小红书"},
+    {"logo_bilibili", "B站"},
     {"logo_notion", "Notion"},
 };
 

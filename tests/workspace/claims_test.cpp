@@ -74,8 +74,9 @@ TEST_F(Claims, RetryResumesOnlyATaskThatFailedOnTheStudiosSide) {
         EXPECT_EQ(card.revision, failed.revision + 1);
         EXPECT_EQ(card.error_code, std::nullopt);
         EXPECT_EQ(card.error_message, std::nullopt);
-        EXPECT_EQ(query_int(*store, "SELECT error_code IS NULL AND error_message IS NULL FROM generation_jobs "
-                                    "WHERE id = ?1",
+        EXPECT_EQ(query_int(*store,
+                            "SELECT error_code IS NULL AND error_message IS NULL FROM generation_jobs "
+                            "WHERE id = ?1",
                             entry.job.id),
                   1);
         if (c.next == Next::ResumePolling) {
@@ -103,8 +104,7 @@ TEST_F(Claims, RetryResumesOnlyATaskThatFailedOnTheStudiosSide) {
 
 TEST_F(Claims, RetryTakesOnlyFailedCards) {
     const auto entry = one_entry();
-    const auto refused =
-        StudioError::validation("仅失败状态的结果卡可执行重试（当前任务正在处理或已完成）");
+    const auto refused = StudioError::validation("仅失败状态的结果卡可执行重试（当前任务正在处理或已完成）");
     const auto try_retry = [&](const char* state) {
         SCOPED_TRACE(state);
         const auto before = dump_ledger(*store);
@@ -178,8 +178,9 @@ TEST_F(Sweep, OrphansOnlyTakesJobsWhoseCardIsGone) {
     EXPECT_EQ(job.attempt_seq, 2);
     EXPECT_EQ(job.status, "generating");
     EXPECT_EQ(job.task_id, "task_b");
-    EXPECT_EQ(query_int(*store, "SELECT error_code IS NULL AND error_message IS NULL FROM generation_jobs "
-                                "WHERE id = ?1",
+    EXPECT_EQ(query_int(*store,
+                        "SELECT error_code IS NULL AND error_message IS NULL FROM generation_jobs "
+                        "WHERE id = ?1",
                         orphan.job.id),
               1);
     EXPECT_EQ(job_of(with_card).status, "failed");

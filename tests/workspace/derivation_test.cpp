@@ -84,8 +84,7 @@ TEST_F(Derivation, ImageCardWithoutItsPictureOrRowIsRefused) {
     const auto source = picture(80, 300);
     fs::remove(source.local_file_path);
     EXPECT_EQ(store->promote_image_card_to_generator(source.id),
-              Result<GeneratorCard>(
-                  fail(StudioError::not_found("该图片卡对应的本地图片文件不存在，无法衍生生成卡"))));
+              Result<GeneratorCard>(fail(StudioError::not_found("该图片卡对应的本地图片文件不存在，无法衍生生成卡"))));
     EXPECT_EQ(store->promote_image_card_to_generator("imgcard_missing"),
               Result<GeneratorCard>(fail(StudioError::not_found("画布图片卡不存在"))));
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM generator_cards WHERE project_id = ?1", project), 0);
@@ -99,8 +98,11 @@ protected:
         GeneratorCardParams params;
         params.main_title = "三分钟看懂";
         params.ref_image_source = "/builtin/templates/tpl_cutout_001.webp";
-        auto card = store->create_generator_card(
-            {.project_id = project, .workflow_id = std::string(kRecreateWorkflowId), .x = 80.0, .y = 80.0, .params = params});
+        auto card = store->create_generator_card({.project_id = project,
+                                                  .workflow_id = std::string(kRecreateWorkflowId),
+                                                  .x = 80.0,
+                                                  .y = 80.0,
+                                                  .params = params});
         ASSERT_OK(card);
         auto appended = store->append_generation_batch({.generator_card_id = card->id,
                                                         .workflow_id = std::string(kRecreateWorkflowId),
@@ -149,8 +151,7 @@ TEST_F(ResultDerivation, CoverWithoutItsFileRowOrJobIsRefused) {
         StudioError expected;
     };
     const Case cases[] = {
-        {"no saved file", [] {}, failed,
-         StudioError::validation("仅已生成成功且本地原图存在的结果卡可衍生新生成卡")},
+        {"no saved file", [] {}, failed, StudioError::validation("仅已生成成功且本地原图存在的结果卡可衍生新生成卡")},
         {"no such card", [] {}, "res_missing", StudioError::not_found("结果卡不存在")},
         {"job row gone", [&] { run_sql(*store, "DELETE FROM generation_jobs"); }, result,
          StudioError::not_found("未找到源批次快照")},

@@ -12,7 +12,6 @@ using ::testing::ElementsAre;
 constexpr std::string_view kViral = "viral_cover_recreate_v1";
 constexpr std::string_view kOther = "portrait_swap_v1";
 
-
 GeneratorCardParams params_with_ratios(std::vector<std::string> ratios) {
     GeneratorCardParams params;
     params.aspect_ratios = std::move(ratios);
@@ -30,7 +29,8 @@ protected:
 
     GeneratorCard create(std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt,
                          std::string_view workflow = kOther, GeneratorCardParams params = {}) {
-        auto card = store->create_generator_card({project, std::string(workflow), x, y, std::move(params), std::nullopt});
+        auto card =
+            store->create_generator_card({project, std::string(workflow), x, y, std::move(params), std::nullopt});
         EXPECT_TRUE(card.has_value()) << card.error().to_string();
         return card.value_or(GeneratorCard{});
     }
@@ -131,8 +131,8 @@ TEST_F(GeneratorCards, AbsentPortraitIsFilledFromTheDefaultOne) {
 }
 
 TEST_F(GeneratorCards, MissingProjectFailsAndStoresNothing) {
-    const auto card =
-        store->create_generator_card({"proj_missing", std::string(kOther), std::nullopt, std::nullopt, {}, std::nullopt});
+    const auto card = store->create_generator_card(
+        {"proj_missing", std::string(kOther), std::nullopt, std::nullopt, {}, std::nullopt});
     ASSERT_FALSE(card.has_value());
     EXPECT_EQ(card.error().kind(), ErrorKind::Storage);
     EXPECT_THAT(card.error().message(), ::testing::HasSubstr("FOREIGN KEY"));
@@ -142,7 +142,8 @@ TEST_F(GeneratorCards, MissingProjectFailsAndStoresNothing) {
 TEST_F(GeneratorCards, FailedProjectUpdateLeavesNoCardBehind) {
     run_sql(*store,
             "CREATE TRIGGER refuse_project BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'project locked'); END");
-    const auto card = store->create_generator_card({project, std::string(kOther), std::nullopt, std::nullopt, {}, std::nullopt});
+    const auto card =
+        store->create_generator_card({project, std::string(kOther), std::nullopt, std::nullopt, {}, std::nullopt});
     ASSERT_FALSE(card.has_value());
     EXPECT_EQ(card.error(), StudioError::storage("project locked"));
     EXPECT_EQ(card_count(), 0);

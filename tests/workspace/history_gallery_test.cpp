@@ -38,19 +38,21 @@ protected:
     HistoryCover add_cover(const std::string& id, std::int64_t created_at, const std::string& ratio = "3:4",
                            const std::string& title = "标题", const std::string& project_id = "proj_a",
                            const std::string& project_name = "项目A", bool with_file = true) {
-        HistoryCover cover{id,    project_id, project_name, "viral_cover_recreate_v1", ratio, "2K", title,
-                           path_to_text(root() / "covers" / (id + ".png")), std::nullopt, created_at};
+        HistoryCover cover{id,           project_id, project_name, "viral_cover_recreate_v1",
+                           ratio,        "2K",       title,        path_to_text(root() / "covers" / (id + ".png")),
+                           std::nullopt, created_at};
         if (with_file) std::ofstream(cover.local_file_path) << "png";
         insert_cover(cover);
         return cover;
     }
     void insert_cover(const HistoryCover& c) {
-        run_sql(*store,
-                "INSERT INTO history_covers (id, project_id_snapshot, project_name_snapshot, workflow_id, aspect_ratio, "
-                "quality_tier, title_snapshot, local_file_path, export_warning, created_at) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-                c.id, c.project_id_snapshot, c.project_name_snapshot, c.workflow_id, c.aspect_ratio, c.quality_tier,
-                c.title_snapshot, c.local_file_path, c.export_warning, c.created_at);
+        run_sql(
+            *store,
+            "INSERT INTO history_covers (id, project_id_snapshot, project_name_snapshot, workflow_id, aspect_ratio, "
+            "quality_tier, title_snapshot, local_file_path, export_warning, created_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+            c.id, c.project_id_snapshot, c.project_name_snapshot, c.workflow_id, c.aspect_ratio, c.quality_tier,
+            c.title_snapshot, c.local_file_path, c.export_warning, c.created_at);
     }
     // A result card of that batch that shows a cover.
     void add_result_card(const std::string& id, const std::optional<std::string>& history_id,
@@ -308,8 +310,8 @@ protected:
                     report += "\n";
                 }
             }
-            const bool written = ::write(pipe_fds[1], report.data(), report.size()) ==
-                                 static_cast<ssize_t>(report.size());
+            const bool written =
+                ::write(pipe_fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
             _exit(written ? 0 : 4);
         }
         ::close(pipe_fds[1]);
@@ -350,7 +352,7 @@ protected:
     HistoryCover add_cover_in_folder(const std::string& id, const std::string& folder, fs::perms perms) {
         const fs::path dir = root() / folder;
         fs::create_directories(dir);
-        HistoryCover cover{id, "proj_a", "项目A", "w", "3:4", "2K", "t", path_to_text(dir / (id + ".png")),
+        HistoryCover cover{id,           "proj_a", "项目A", "w", "3:4", "2K", "t", path_to_text(dir / (id + ".png")),
                            std::nullopt, 1};
         std::ofstream(cover.local_file_path) << "png";
         insert_cover(cover);
@@ -378,8 +380,7 @@ TEST_F(UndeletableCoverFile, LeavesCoverAndCardsUnchanged) {
     for (const auto& c : {protected_file, hidden_file, folder, removable})
         add_result_card("res_" + c.id, c.id, c.local_file_path);
 
-    const auto results =
-        delete_as_unprivileged_user({protected_file.id, hidden_file.id, folder.id, removable.id});
+    const auto results = delete_as_unprivileged_user({protected_file.id, hidden_file.id, folder.id, removable.id});
     struct Case {
         std::string name;
         HistoryCover cover;
@@ -397,8 +398,7 @@ TEST_F(UndeletableCoverFile, LeavesCoverAndCardsUnchanged) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(results[i], c.expected);
         EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM history_covers WHERE id = ?1", c.cover.id), 1);
-        EXPECT_EQ(card_state("res_" + c.cover.id),
-                  (CardState{3, c.cover.id, c.cover.local_file_path, "succeeded", 7}));
+        EXPECT_EQ(card_state("res_" + c.cover.id), (CardState{3, c.cover.id, c.cover.local_file_path, "succeeded", 7}));
         EXPECT_TRUE(fs::exists(c.cover.local_file_path));
     }
     EXPECT_EQ(results[3], "ok res_hist_removable");

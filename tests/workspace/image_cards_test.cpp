@@ -68,7 +68,8 @@ TEST_F(ImageCards, CreatedCardKeepsTheTrueSizeAndASnappedRatio) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto card = store->create_canvas_image_card_from_bytes(project, "图", std::nullopt, std::nullopt, c.bytes);
+        const auto card =
+            store->create_canvas_image_card_from_bytes(project, "图", std::nullopt, std::nullopt, c.bytes);
         ASSERT_TRUE(card.has_value()) << card.error().debug_string();
         EXPECT_EQ(card->natural_width, c.width);
         EXPECT_EQ(card->natural_height, c.height);
@@ -192,7 +193,8 @@ TEST_F(ImageCards, ConcurrentCreationsNeverOverlap) {
         ys.push_back(r->pos_y);
     }
     std::ranges::sort(ys);
-    for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 408 + 24) << "cards " << i - 1 << ", " << i;
+    for (std::size_t i = 1; i < ys.size(); ++i)
+        EXPECT_GE(ys[i] - ys[i - 1], 408 + 24) << "cards " << i - 1 << ", " << i;
     EXPECT_EQ(card_count(), kThreads);
 }
 
@@ -267,8 +269,8 @@ TEST_F(ImageCards, FailedDatabaseStepsLeaveNoCardAndNoFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.trigger.empty()) run_sql(*store, c.trigger);
-        const auto card =
-            store->create_canvas_image_card_from_bytes(c.project_id, "图", std::nullopt, std::nullopt, make_png(32, 32));
+        const auto card = store->create_canvas_image_card_from_bytes(c.project_id, "图", std::nullopt, std::nullopt,
+                                                                     make_png(32, 32));
         ASSERT_FALSE(card.has_value());
         EXPECT_EQ(card.error().kind(), ErrorKind::Storage);
         EXPECT_THAT(card.error().message(), ::testing::HasSubstr(c.message));

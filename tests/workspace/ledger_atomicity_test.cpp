@@ -36,9 +36,13 @@ TEST_F(LedgerAtomicity, RefusedStatementInTheMiddleLeavesNothingBehind) {
 
     const FailureCase cases[] = {
         {"append_second_card", refuse("BEFORE INSERT ON result_cards WHEN NEW.aspect_ratio = '9:16'"),
-         [&] { return discard(store->append_generation_batch(dispatch_of(generator.id, {"3:4", "9:16", "16:9"}))); }},
+         [&] {
+             return discard(store->append_generation_batch(dispatch_of(generator.id, {"3:4", "9:16", "16:9"})));
+         }},
         {"append_second_job", refuse("BEFORE INSERT ON generation_jobs WHEN NEW.aspect_ratio = '9:16'"),
-         [&] { return discard(store->append_generation_batch(dispatch_of(generator.id, {"3:4", "9:16"}))); }},
+         [&] {
+             return discard(store->append_generation_batch(dispatch_of(generator.id, {"3:4", "9:16"})));
+         }},
         {"append_project_touch", refuse("BEFORE UPDATE OF updated_at ON projects"),
          [&] { return discard(store->append_generation_batch(dispatch_of(generator.id, {"3:4"}))); }},
         {"progress_card", refuse("BEFORE UPDATE ON result_cards"),

@@ -210,11 +210,13 @@ TEST_F(LedgerConcurrency, ConcurrentWritersKeepTheLedgerWhole) {
                         "WHERE r.attempt_seq != j.attempt_seq OR r.status != j.status OR r.task_id IS NOT j.task_id "
                         "OR r.error_code IS NOT j.error_code OR r.history_cover_id IS NOT j.history_cover_id"),
               0);
-    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM result_cards r WHERE NOT EXISTS "
-                                "(SELECT 1 FROM generation_jobs j WHERE j.id = r.job_id)"),
+    EXPECT_EQ(query_int(*store,
+                        "SELECT COUNT(*) FROM result_cards r WHERE NOT EXISTS "
+                        "(SELECT 1 FROM generation_jobs j WHERE j.id = r.job_id)"),
               0);
-    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM (SELECT 1 FROM generation_batches "
-                                "GROUP BY generator_card_id, batch_index HAVING COUNT(*) > 1)"),
+    EXPECT_EQ(query_int(*store,
+                        "SELECT COUNT(*) FROM (SELECT 1 FROM generation_batches "
+                        "GROUP BY generator_card_id, batch_index HAVING COUNT(*) > 1)"),
               0);
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM generation_batches"), 48);
     // The claims this test is about did happen, in among the writes.

@@ -123,8 +123,9 @@ TEST_F(LedgerCrash, KilledWriterLeavesALedgerThatReconciles) {
         ASSERT_TRUE(store);
         EXPECT_EQ(query_text(*store, "PRAGMA integrity_check"), "ok");
         ASSERT_OK(store->reconcile_startup_jobs());
-        EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM generation_jobs "
-                                    "WHERE status NOT IN ('succeeded', 'failed')"),
+        EXPECT_EQ(query_int(*store,
+                            "SELECT COUNT(*) FROM generation_jobs "
+                            "WHERE status NOT IN ('succeeded', 'failed')"),
                   0);
         // Interrupted means no task was created; a retryable failure always has its task.
         EXPECT_EQ(query_int(*store,
@@ -141,13 +142,15 @@ TEST_F(LedgerCrash, KilledWriterLeavesALedgerThatReconciles) {
                             "OR r.local_file_path IS NOT j.local_file_path"),
                   0);
         // A dispatch is whole: as many jobs as cards, and a success always has its cover.
-        EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM generation_batches b WHERE "
-                                    "(SELECT COUNT(*) FROM generation_jobs j WHERE j.batch_id = b.id) != "
-                                    "(SELECT COUNT(*) FROM result_cards r WHERE r.batch_id = b.id) "
-                                    "OR NOT EXISTS (SELECT 1 FROM generation_jobs j WHERE j.batch_id = b.id)"),
+        EXPECT_EQ(query_int(*store,
+                            "SELECT COUNT(*) FROM generation_batches b WHERE "
+                            "(SELECT COUNT(*) FROM generation_jobs j WHERE j.batch_id = b.id) != "
+                            "(SELECT COUNT(*) FROM result_cards r WHERE r.batch_id = b.id) "
+                            "OR NOT EXISTS (SELECT 1 FROM generation_jobs j WHERE j.batch_id = b.id)"),
                   0);
-        EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM generation_jobs j WHERE status = 'succeeded' AND NOT EXISTS "
-                                    "(SELECT 1 FROM history_covers h WHERE h.id = j.history_cover_id)"),
+        EXPECT_EQ(query_int(*store,
+                            "SELECT COUNT(*) FROM generation_jobs j WHERE status = 'succeeded' AND NOT EXISTS "
+                            "(SELECT 1 FROM history_covers h WHERE h.id = j.history_cover_id)"),
                   0);
     }
     auto store = open_store();

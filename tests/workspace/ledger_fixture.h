@@ -29,8 +29,8 @@ inline NewGenerationBatch dispatch_of(std::string generator_card_id, std::vector
 
 // Every row of the tables a ledger operation may touch, as text: equal dumps mean nothing changed.
 inline std::string dump_ledger(WorkspaceStore& store) {
-    static constexpr const char* kTables[] = {"projects",      "generator_cards", "generation_batches",
-                                              "generation_jobs", "result_cards",  "history_covers",
+    static constexpr const char* kTables[] = {"projects",        "generator_cards", "generation_batches",
+                                              "generation_jobs", "result_cards",    "history_covers",
                                               "kie_upload_cache"};
     auto guard = store.lock_conn();
     EXPECT_TRUE(guard.has_value());
@@ -84,8 +84,7 @@ protected:
 
     // Drives the entry's current attempt to a failure through the store, with the task stored
     // first when there is one.
-    void fail_entry(const LedgerEntry& entry, std::optional<std::string> task_id,
-                    std::optional<std::string> code) {
+    void fail_entry(const LedgerEntry& entry, std::optional<std::string> task_id, std::optional<std::string> code) {
         const auto job = store->get_job_record(entry.job.id);
         ASSERT_TRUE(job.has_value() && job->has_value());
         const std::int64_t attempt = (*job)->attempt_seq;

@@ -76,8 +76,9 @@ TEST_F(Ledger, AppendWritesOneJobAndOneQueuedCardPerRatio) {
     EXPECT_EQ(query_int(*store, "SELECT updated_at FROM projects WHERE id = ?1", project), batch.created_at);
     EXPECT_EQ(query_text(*store, "SELECT params_snapshot_json FROM generation_batches WHERE id = ?1", batch.id),
               to_json_text(request.params));
-    EXPECT_EQ(query_int(*store, "SELECT COUNT(DISTINCT params_snapshot_json || created_at || project_name_snapshot) "
-                                "FROM generation_jobs WHERE batch_id = ?1",
+    EXPECT_EQ(query_int(*store,
+                        "SELECT COUNT(DISTINCT params_snapshot_json || created_at || project_name_snapshot) "
+                        "FROM generation_jobs WHERE batch_id = ?1",
                         batch.id),
               1);
 }
@@ -270,8 +271,8 @@ TEST_F(Ledger, OutdatedOrUnknownWritesChangeNothing) {
         std::string job_id;
         std::int64_t attempt;
     };
-    const Case cases[] = {{"old_attempt", entry.job.id, 1}, {"future_attempt", entry.job.id, 3},
-                          {"missing_job", "job_missing", 2}};
+    const Case cases[] = {
+        {"old_attempt", entry.job.id, 1}, {"future_attempt", entry.job.id, 3}, {"missing_job", "job_missing", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = dump_ledger(*store);

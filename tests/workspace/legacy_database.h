@@ -28,12 +28,12 @@ struct LegacyShape {
 
     // Every added column missing and no job ledger.
     static LegacyShape oldest() {
-        return {{"app_settings.has_customized_ratios", "projects.seeded_initial_card",
-                 "generation_batches.workflow_id", "generation_batches.requires_persona",
-                 "generation_batches.bound_model", "generation_batches.resolution", "result_cards.job_id",
-                 "result_cards.title_snapshot", "result_cards.attempt_seq", "result_cards.revision",
-                 "result_cards.export_warning", "generation_jobs.export_warning", "history_covers.export_warning"},
-                false};
+        return {
+            {"app_settings.has_customized_ratios", "projects.seeded_initial_card", "generation_batches.workflow_id",
+             "generation_batches.requires_persona", "generation_batches.bound_model", "generation_batches.resolution",
+             "result_cards.job_id", "result_cards.title_snapshot", "result_cards.attempt_seq", "result_cards.revision",
+             "result_cards.export_warning", "generation_jobs.export_warning", "history_covers.export_warning"},
+            false};
     }
     // Current tables except the given columns.
     static LegacyShape without(std::set<std::string> columns) { return {std::move(columns), true}; }
@@ -216,7 +216,8 @@ inline Result<void> insert_project(const db::Connection& conn, std::string_view 
 
 inline Result<void> insert_generator_card(const db::Connection& conn, std::string_view id,
                                           std::string_view project_id) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generator_cards (id, project_id, workflow_id, pos_x, pos_y, params_json, created_at, updated_at) "
         "VALUES (?1, ?2, 'viral_cover_recreate_v1', 0, 0, '{}', 10, 20)"));
     insert.bind_all(id, project_id);
@@ -233,7 +234,8 @@ struct LegacyBatch {
 };
 
 inline Result<void> insert_batch(const db::Connection& conn, const LegacyBatch& batch) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generation_batches (id, project_id, generator_card_id, batch_index, quality_tier, "
         "prompt_snapshot, params_snapshot_json, created_at) VALUES (?1, ?2, ?3, 1, ?4, 'prompt', ?5, 30)"));
     insert.bind_all(batch.id, batch.project_id, batch.generator_card_id, batch.quality_tier,
@@ -259,7 +261,8 @@ struct LegacyCard {
 };
 
 inline Result<void> insert_result_card(const db::Connection& conn, const LegacyCard& card) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO result_cards (id, project_id, batch_id, generator_card_id, aspect_ratio, pos_x, pos_y, status, "
         "task_id, history_cover_id, local_file_path, error_code, error_message, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, 1.5, 2.5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"));
@@ -271,7 +274,8 @@ inline Result<void> insert_result_card(const db::Connection& conn, const LegacyC
 }
 
 inline Result<void> insert_history_cover(const db::Connection& conn, std::string_view id) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO history_covers (id, project_id_snapshot, project_name_snapshot, workflow_id, aspect_ratio, "
         "quality_tier, title_snapshot, local_file_path, created_at) "
         "VALUES (?1, 'proj_a', 'A', 'viral_cover_recreate_v1', '3:4', '2K', 'T', '/covers/x.png', 60)"));
@@ -284,13 +288,13 @@ namespace legacy_detail {
 
 inline std::string render_value(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
-        case SQLITE_NULL: return "NULL";
-        case SQLITE_INTEGER: return "i:" + std::to_string(sqlite3_column_int64(stmt, column));
-        case SQLITE_FLOAT: return "r:" + std::to_string(sqlite3_column_double(stmt, column));
-        default: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            return "'" + std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) + "'";
-        }
+    case SQLITE_NULL: return "NULL";
+    case SQLITE_INTEGER: return "i:" + std::to_string(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return "r:" + std::to_string(sqlite3_column_double(stmt, column));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return "'" + std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) + "'";
+    }
     }
 }
 
@@ -321,7 +325,8 @@ inline Result<std::string> dump_database(const db::Connection& conn) {
     const auto schema =
         TRY(rows_as_text(conn, "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
     for (const auto& line : schema) dump += line + "\n";
-    auto tables = TRY(db::Statement::prepare(conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    auto tables =
+        TRY(db::Statement::prepare(conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     while (TRY(tables.step())) {
         const std::string name = tables.column_text(0);
         dump += "[" + name + "]\n";

@@ -97,8 +97,8 @@ TEST(MigrationColumnTest, ColumnNamesCompareWithAsciiCaseFoldingOnly) {
     ASSERT_TRUE(conn);
     ASSERT_OK(conn->exec("CREATE TABLE t (job_id TEXT, \"Größe\" TEXT)"));
     const std::map<std::string, bool> cases = {
-        {"job_id", true}, {"JOB_ID", true}, {"Job_Id", true}, {"job_i", false}, {"job_id ", false},
-        {"Größe", true}, {"GRÖSSE", false}, {"größe", true}, {"GRößE", true}, {"grÖße", false},
+        {"job_id", true}, {"JOB_ID", true},  {"Job_Id", true}, {"job_i", false}, {"job_id ", false},
+        {"Größe", true},  {"GRÖSSE", false}, {"größe", true},  {"GRößE", true},  {"grÖße", false},
     };
     for (const auto& [column, expected] : cases) EXPECT_EQ(has_column(*conn, "t", column), expected) << column;
 }
@@ -129,8 +129,8 @@ TEST_F(Migration, OldestDatabaseGetsEveryColumnOfANewOne) {
     const std::string tables_and_indexes =
         "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'index') ORDER BY name";
     EXPECT_EQ(lines(migrated_guard->conn(), tables_and_indexes), lines(fresh_guard->conn(), tables_and_indexes));
-    for (const auto& table : {"app_settings", "projects", "generation_batches", "generation_jobs", "result_cards",
-                              "history_covers"}) {
+    for (const auto& table :
+         {"app_settings", "projects", "generation_batches", "generation_jobs", "result_cards", "history_covers"}) {
         // Added columns come last, so compare the sets of names.
         const std::string columns = std::string("SELECT name FROM pragma_table_info('") + table + "')";
         EXPECT_EQ(lines(migrated_guard->conn(), columns), lines(fresh_guard->conn(), columns)) << table;
@@ -152,12 +152,14 @@ TEST_F(Migration, ColumnsStoredInAnotherCaseCountAsPresent) {
     create(LegacyShape::without({}));
     ASSERT_OK(insert_project(legacy, "proj_cards", "有卡片"));
     ASSERT_OK(insert_generator_card(legacy, "gen_1", "proj_cards"));
-    ASSERT_OK(legacy.exec("ALTER TABLE projects RENAME COLUMN seeded_initial_card TO Seeded_Initial_Card;"
-                          "ALTER TABLE result_cards RENAME COLUMN job_id TO JOB_ID;"
-                          "ALTER TABLE history_covers RENAME COLUMN export_warning TO Export_Warning;"));
+    ASSERT_OK(
+        legacy.exec("ALTER TABLE projects RENAME COLUMN seeded_initial_card TO Seeded_Initial_Card;"
+                    "ALTER TABLE result_cards RENAME COLUMN job_id TO JOB_ID;"
+                    "ALTER TABLE history_covers RENAME COLUMN export_warning TO Export_Warning;"));
     ASSERT_OK(legacy.exec(kSchemaBatch));
-    const std::string column_counts = "SELECT m.name, COUNT(*) FROM sqlite_master m, pragma_table_info(m.name) p "
-                                      "WHERE m.type = 'table' GROUP BY m.name";
+    const std::string column_counts =
+        "SELECT m.name, COUNT(*) FROM sqlite_master m, pragma_table_info(m.name) p "
+        "WHERE m.type = 'table' GROUP BY m.name";
     const auto columns_before = lines(legacy, column_counts);
 
     ASSERT_OK(migrate_database(legacy));
@@ -236,25 +238,25 @@ TEST_P(BatchColumns, DerivesOnlyTheColumnsThisRunAdded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Migration, BatchColumns,
-    ::testing::Values(
-        BatchColumnsCase{"both_added",
-                         {"generation_batches.bound_model", "generation_batches.resolution"},
-                         {{kFlare, "1K"}, {kSunburst, "2K"}, {kSunburst, "2K"}, {kSunburst, "2K"}}},
-        BatchColumnsCase{"model_added_resolution_kept",
-                         {"generation_batches.bound_model"},
-                         {{kFlare, kStoredResolution},
-                          {kSunburst, kStoredResolution},
-                          {kSunburst, kStoredResolution},
-                          {kSunburst, kStoredResolution}}},
-        BatchColumnsCase{"resolution_added_model_kept",
-                         {"generation_batches.resolution"},
-                         {{kStoredModel, "1K"}, {kStoredModel, "2K"}, {kStoredModel, "2K"}, {kStoredModel, "2K"}}},
-        BatchColumnsCase{"both_stored",
-                         {},
-                         {{kStoredModel, kStoredResolution},
-                          {kStoredModel, kStoredResolution},
-                          {kStoredModel, kStoredResolution},
-                          {kStoredModel, kStoredResolution}}}),
+    ::testing::Values(BatchColumnsCase{"both_added",
+                                       {"generation_batches.bound_model", "generation_batches.resolution"},
+                                       {{kFlare, "1K"}, {kSunburst, "2K"}, {kSunburst, "2K"}, {kSunburst, "2K"}}},
+                      BatchColumnsCase{"model_added_resolution_kept",
+                                       {"generation_batches.bound_model"},
+                                       {{kFlare, kStoredResolution},
+                                        {kSunburst, kStoredResolution},
+                                        {kSunburst, kStoredResolution},
+                                        {kSunburst, kStoredResolution}}},
+                      BatchColumnsCase{
+                          "resolution_added_model_kept",
+                          {"generation_batches.resolution"},
+                          {{kStoredModel, "1K"}, {kStoredModel, "2K"}, {kStoredModel, "2K"}, {kStoredModel, "2K"}}},
+                      BatchColumnsCase{"both_stored",
+                                       {},
+                                       {{kStoredModel, kStoredResolution},
+                                        {kStoredModel, kStoredResolution},
+                                        {kStoredModel, kStoredResolution},
+                                        {kStoredModel, kStoredResolution}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 constexpr const char* kJobColumns =
@@ -296,8 +298,9 @@ TEST_F(Migration, LegacyCardGetsAJobFromItsBatchAndProject) {
 
     // Only the link and the title changed; the columns added by the migration hold their defaults.
     EXPECT_EQ(row_of(conn, "SELECT * FROM result_cards"),
-              card_before + "job_id='job_mig_res_a' | title_snapshot='主标题 \"引号\"' | attempt_seq=i:1 | "
-                            "revision=i:1 | export_warning=NULL | ");
+              card_before +
+                  "job_id='job_mig_res_a' | title_snapshot='主标题 \"引号\"' | attempt_seq=i:1 | "
+                  "revision=i:1 | export_warning=NULL | ");
 }
 
 TEST_F(Migration, BlankTitleBadSnapshotAndAttemptZero) {
@@ -306,8 +309,9 @@ TEST_F(Migration, BlankTitleBadSnapshotAndAttemptZero) {
     ASSERT_OK(insert_generator_card(legacy, "gen_a", "proj_a"));
     ASSERT_OK(insert_batch(legacy, {"batch_a", "proj_a", "gen_a", "2K", "not json {"}));
     ASSERT_OK(insert_result_card(legacy, {"res_a", "proj_a", "batch_a", "gen_a", "3:4", "queued"}));
-    ASSERT_OK(legacy.exec("UPDATE result_cards SET job_id = '', attempt_seq = 0, title_snapshot = ' \t\u3000', "
-                          "revision = 7"));
+    ASSERT_OK(
+        legacy.exec("UPDATE result_cards SET job_id = '', attempt_seq = 0, title_snapshot = ' \t\u3000', "
+                    "revision = 7"));
 
     ASSERT_OK(migrate());
 
@@ -326,8 +330,9 @@ TEST_F(Migration, CardsWhoseBatchOrProjectIsGoneTakeTheFallbacks) {
     // The batch of a project that was deleted, with values no fallback has.
     ASSERT_OK(insert_batch(legacy, {"batch_kept", "proj_gone", "gen_gone", "4K",
                                     R"({"titleMode":"clean_base","refTemplateTitle":"模板"})"}));
-    ASSERT_OK(legacy.exec("UPDATE generation_batches SET workflow_id = 'wf_other', requires_persona = 0, "
-                          "bound_model = 'kling-4-0/image', resolution = '4K'"));
+    ASSERT_OK(
+        legacy.exec("UPDATE generation_batches SET workflow_id = 'wf_other', requires_persona = 0, "
+                    "bound_model = 'kling-4-0/image', resolution = '4K'"));
     ASSERT_OK(insert_result_card(legacy, {"res_orphan", "proj_gone", "batch_gone", "gen_gone", "9:16", "generating"}));
     ASSERT_OK(insert_result_card(legacy, {"res_batch", "proj_gone", "batch_kept", "gen_gone", "4:3", "succeeded"}));
 
@@ -341,10 +346,11 @@ TEST_F(Migration, CardsWhoseBatchOrProjectIsGoneTakeTheFallbacks) {
     const std::string columns =
         "SELECT project_name_snapshot, workflow_id, requires_persona, aspect_ratio, quality_tier, bound_model, "
         "resolution, title_snapshot FROM generation_jobs WHERE id = ";
-    EXPECT_EQ(row_of(conn, columns + "'job_mig_res_orphan'"),
-              "project_name_snapshot='默认爆款封面画布' | workflow_id='viral_cover_recreate_v1' | requires_persona=i:1 | "
-              "aspect_ratio='9:16' | quality_tier='2K' | bound_model='gpt-image-2-6/sunburst-image-to-image' | "
-              "resolution='2K' | title_snapshot='Lumacrest封面' | ");
+    EXPECT_EQ(
+        row_of(conn, columns + "'job_mig_res_orphan'"),
+        "project_name_snapshot='默认爆款封面画布' | workflow_id='viral_cover_recreate_v1' | requires_persona=i:1 | "
+        "aspect_ratio='9:16' | quality_tier='2K' | bound_model='gpt-image-2-6/sunburst-image-to-image' | "
+        "resolution='2K' | title_snapshot='Lumacrest封面' | ");
     EXPECT_EQ(text_of(conn, "SELECT params_snapshot_json FROM generation_jobs WHERE id = 'job_mig_res_orphan'"),
               to_json_text(GeneratorCardParams{}));
     EXPECT_EQ(row_of(conn, columns + "'job_mig_res_batch'"),
@@ -388,8 +394,9 @@ TEST_F(Migration, StoredTitlesAndExistingJobsAreKept) {
               "参数标题");
     // An existing row under the migrated id is left as it is; the card still points at it.
     EXPECT_EQ(text_of(legacy, "SELECT job_id FROM result_cards WHERE id = 'res_taken'"), "job_mig_res_taken");
-    const auto jobs_after = lines(legacy, "SELECT * FROM generation_jobs WHERE id IN "
-                                                 "('job_present', 'job_mig_res_taken')");
+    const auto jobs_after = lines(legacy,
+                                  "SELECT * FROM generation_jobs WHERE id IN "
+                                  "('job_present', 'job_mig_res_taken')");
     EXPECT_EQ(jobs_after, jobs_before);
     EXPECT_EQ(int_of(legacy, "SELECT COUNT(*) FROM generation_jobs"), 4);
 }
@@ -413,8 +420,9 @@ TEST_F(Migration, RunningTwiceIsRunningOnce) {
     EXPECT_EQ(dump(legacy), once);
 
     // Rows that a repeated fix-up would rewrite: none is touched, since no column is added again.
-    ASSERT_OK(legacy.exec("UPDATE projects SET seeded_initial_card = 0;"
-                          "UPDATE generation_batches SET bound_model = 'kling-4-0/image', resolution = '4K';"));
+    ASSERT_OK(
+        legacy.exec("UPDATE projects SET seeded_initial_card = 0;"
+                    "UPDATE generation_batches SET bound_model = 'kling-4-0/image', resolution = '4K';"));
     const auto edited = dump(legacy);
     ASSERT_OK(migrate());
     EXPECT_EQ(dump(legacy), edited);
@@ -458,24 +466,25 @@ TEST_P(MigrationRollback, FailedStatementLeavesTheDatabaseAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Migration, MigrationRollback,
-    ::testing::Values(
-        RollbackCase{"job_insert_refused",
-                     "CREATE TRIGGER no_jobs BEFORE INSERT ON generation_jobs "
-                     "BEGIN SELECT RAISE(ABORT, 'job ledger is read-only'); END;",
-                     "job ledger is read-only"},
-        RollbackCase{"last_column_step_refused",
-                     "DROP TABLE history_covers;"
-                     "CREATE VIEW history_covers AS SELECT id, name AS project_name_snapshot FROM projects;",
-                     "Cannot add a column to a view"}),
+    ::testing::Values(RollbackCase{"job_insert_refused",
+                                   "CREATE TRIGGER no_jobs BEFORE INSERT ON generation_jobs "
+                                   "BEGIN SELECT RAISE(ABORT, 'job ledger is read-only'); END;",
+                                   "job ledger is read-only"},
+                      RollbackCase{
+                          "last_column_step_refused",
+                          "DROP TABLE history_covers;"
+                          "CREATE VIEW history_covers AS SELECT id, name AS project_name_snapshot FROM projects;",
+                          "Cannot add a column to a view"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Migration, StoredVersionIsRaisedToNineButNeverLowered) {
-    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 9}, {-3, 9}, {8, 9}, {9, 9}, {10, 10}, {2147483647, 2147483647}};
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 9}, {-3, 9},  {8, 9},
+                                                           {9, 9}, {10, 10}, {2147483647, 2147483647}};
     for (const auto& [stored, expected] : cases) {
         SCOPED_TRACE(stored);
         TempDir dir;
-        auto conn = create_legacy_database(dir / "db.sqlite3", LegacyShape::without({"history_covers.export_warning"}),
-                                           stored);
+        auto conn =
+            create_legacy_database(dir / "db.sqlite3", LegacyShape::without({"history_covers.export_warning"}), stored);
         ASSERT_TRUE(conn);
         ASSERT_OK(conn->exec(kSchemaBatch));
         ASSERT_OK(migrate_database(*conn));
@@ -498,7 +507,8 @@ TEST_F(Migration, NewerDatabaseOpensAndKeepsItsVersion) {
 // A job row for a card, with only the columns the ledger requires.
 Result<void> insert_job(const db::Connection& conn, std::string_view id, std::string_view card_id,
                         std::string_view batch_id) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO generation_jobs (id, result_card_id, batch_id, project_id_snapshot, project_name_snapshot, "
         "workflow_id, requires_persona, aspect_ratio, quality_tier, bound_model, resolution, title_snapshot, "
         "params_snapshot_json, status, created_at, updated_at) "
@@ -512,7 +522,8 @@ Result<void> insert_job(const db::Connection& conn, std::string_view id, std::st
 // A card in the current tables, where the job id has no default.
 Result<void> insert_current_card(const db::Connection& conn, std::string_view id, std::string_view job_id,
                                  std::string_view aspect_ratio, std::string_view status) {
-    auto insert = TRY(db::Statement::prepare(conn,
+    auto insert = TRY(db::Statement::prepare(
+        conn,
         "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, pos_x, pos_y, "
         "status, created_at, updated_at) VALUES (?1, ?2, 'proj_a', 'batch_a', 'gen_a', ?3, 1.5, 2.5, ?4, 40, 50)"));
     insert.bind_all(id, job_id, aspect_ratio, status);
@@ -569,8 +580,9 @@ TEST(MigrationAtCurrentVersion, CardWithoutItsJobGetsOneAtTheNextOpenAndOnlyOnce
         {
             auto conn = db::Connection::open(file.string());
             ASSERT_TRUE(conn);
-            EXPECT_EQ(row_of(*conn, "SELECT result_card_id, batch_id, aspect_ratio, status, title_snapshot "
-                                    "FROM generation_jobs WHERE id = 'job_mig_res_lost'"),
+            EXPECT_EQ(row_of(*conn,
+                             "SELECT result_card_id, batch_id, aspect_ratio, status, title_snapshot "
+                             "FROM generation_jobs WHERE id = 'job_mig_res_lost'"),
                       "result_card_id='res_lost' | batch_id='batch_a' | aspect_ratio='9:16' | status='failed' | "
                       "title_snapshot='参数标题' | ");
             EXPECT_EQ(row_of(*conn, "SELECT job_id, title_snapshot FROM result_cards WHERE id = 'res_lost'"),

@@ -99,7 +99,6 @@ TEST(NewCardPlacement, BothCoordinatesKeepXAndNudgeY) {
 
 // ---- Store-backed placement and layout ----------------------------------------------------------
 
-
 // Rows written directly, with chosen creation times so the load order is fixed.
 class CanvasRowsTest : public StoreTest {
 protected:
@@ -166,8 +165,9 @@ std::vector<std::pair<std::string, BBox>> footprints(const CanvasProjectSnapshot
     for (const auto& c : s.result_cards)
         out.push_back({c.id, {c.pos_x, c.pos_y, 280, card_height_for_ratio(c.aspect_ratio)}});
     for (const auto& c : s.image_cards)
-        out.push_back({c.id, {c.pos_x, c.pos_y, 280,
-                              estimate_image_card_height(c.natural_width, c.natural_height, c.aspect_ratio)}});
+        out.push_back(
+            {c.id,
+             {c.pos_x, c.pos_y, 280, estimate_image_card_height(c.natural_width, c.natural_height, c.aspect_ratio)}});
     return out;
 }
 
@@ -210,15 +210,13 @@ TEST_F(SaveLayout, MovesCardsByExactKindAndKeepsRevision) {
     add_result("res_a", "gen_a", "batch_a", "3:4", 1);
     add_image("img_a", 1);
     run_sql(*store, "UPDATE result_cards SET revision = 7");
-    const std::vector<NodePositionPatch> patches{{"gen_a", "generator", 1, 2},
-                                                 {"res_a", "result", 3, 4},
-                                                 {"img_a", "Image", 5, 6},
-                                                 {"img_a", "picture", 7, 8}};
+    const std::vector<NodePositionPatch> patches{
+        {"gen_a", "generator", 1, 2}, {"res_a", "result", 3, 4}, {"img_a", "Image", 5, 6}, {"img_a", "picture", 7, 8}};
     ASSERT_TRUE(store->save_canvas_layout(project, std::nullopt, patches).has_value());
     const auto loaded = store->load_project(project);
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_THAT(positions_of(*loaded), ElementsAre(Pair("gen_a", Pair(1, 2)), Pair("img_a", Pair(0, 0)),
-                                                   Pair("res_a", Pair(3, 4))));
+    EXPECT_THAT(positions_of(*loaded),
+                ElementsAre(Pair("gen_a", Pair(1, 2)), Pair("img_a", Pair(0, 0)), Pair("res_a", Pair(3, 4))));
     EXPECT_EQ(loaded->result_cards[0].revision, 7);
     EXPECT_GT(loaded->generator_cards[0].updated_at, 1);
     EXPECT_EQ(loaded->image_cards[0].updated_at, 1);

@@ -116,9 +116,12 @@ protected:
             EXPECT_TRUE(s.step().value());
             return s.column_text(0);
         }();
-        auto insert = db::Statement::prepare(conn,
-            "INSERT INTO generator_cards (id, project_id, workflow_id, pos_x, pos_y, params_json, created_at, "
-            "updated_at) VALUES (?1, ?2, 'viral_cover_recreate_v1', 0.0, 0.0, ?3, 0, 0)").value();
+        auto insert =
+            db::Statement::prepare(
+                conn,
+                "INSERT INTO generator_cards (id, project_id, workflow_id, pos_x, pos_y, params_json, created_at, "
+                "updated_at) VALUES (?1, ?2, 'viral_cover_recreate_v1', 0.0, 0.0, ?3, 0, 0)")
+                .value();
         insert.bind_all("gen_" + std::to_string(m_cards++), project, params_json);
         ASSERT_TRUE(insert.run().has_value());
     }
@@ -229,8 +232,9 @@ TEST_F(Portraits, LimitIsCheckedAgainWhenTheRowIsInserted) {
     SideConnection side(root() / kDatabaseFileName);
     // The tenth portrait arrives while this add examines and writes its image.
     AtNextTransaction race(*store, [&] {
-        side.exec("INSERT INTO personas (id, label, local_file_path, is_default, created_at) "
-                  "VALUES ('per_other', 'other', '/nowhere.png', 0, 1)");
+        side.exec(
+            "INSERT INTO personas (id, label, local_file_path, is_default, created_at) "
+            "VALUES ('per_other', 'other', '/nowhere.png', 0, 1)");
     });
     auto late = store->add_persona_from_bytes("late", make_png(32, 32), true);
     EXPECT_TRUE(race.fired());
@@ -272,8 +276,10 @@ TEST_F(Portraits, ConcurrentAddsNeverPassTheLimit) {
     }
     int added = 0;
     for (const auto& r : results) {
-        if (r) ++added;
-        else EXPECT_EQ(r.error(), StudioError::validation(kLimitMessage));
+        if (r)
+            ++added;
+        else
+            EXPECT_EQ(r.error(), StudioError::validation(kLimitMessage));
     }
     EXPECT_EQ(added, 2);
     EXPECT_EQ(query("SELECT COUNT(*) FROM personas"), 10);

@@ -7,7 +7,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-
 std::vector<std::string> names_of(const std::vector<CanvasProjectSummary>& projects) {
     std::vector<std::string> names;
     for (const auto& p : projects) names.push_back(p.name);
@@ -46,8 +45,8 @@ protected:
                 "VALUES (?1, ?2, ?3, 'w', 1, '2K', 'm', 'p', '{}', 1)",
                 batch, project, gen);
     }
-    void add_result(const std::string& project, const std::string& id, const std::string& gen,
-                    const std::string& batch, std::int64_t created) {
+    void add_result(const std::string& project, const std::string& id, const std::string& gen, const std::string& batch,
+                    std::int64_t created) {
         run_sql(*store,
                 "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, pos_x, "
                 "pos_y, status, created_at, updated_at) VALUES (?1, 'job', ?2, ?3, ?4, '3:4', 0, 0, 'queued', ?5, ?5)",
@@ -240,18 +239,16 @@ TEST_F(Projects, LoadReadsEveryFieldOfEveryList) {
             id);
     const auto s = load(id);
     ASSERT_EQ(s.generator_cards.size(), 1u);
-    EXPECT_EQ(s.generator_cards[0],
-              (GeneratorCard{"gen_1", id, "wf", "res_src", 1.5, -2, titled, 3, 4}));
+    EXPECT_EQ(s.generator_cards[0], (GeneratorCard{"gen_1", id, "wf", "res_src", 1.5, -2, titled, 3, 4}));
     ASSERT_EQ(s.batches.size(), 1u);
     EXPECT_EQ(s.batches[0], (GenerationBatch{"batch_1", id, "gen_1", "wf", true, 5, "4K", "model", "4K", "prompt",
                                              GeneratorCardParams{}, 6}));
     ASSERT_EQ(s.result_cards.size(), 1u);
     EXPECT_EQ(s.result_cards[0],
-              (ResultCard{"res_1", "job_1", id, "batch_1", 5, "gen_1", "9:16", "title", 7, 8, 2, 3, "failed", "task",
-                          std::nullopt, std::nullopt, "warn", "E", "msg", 9, 10}));
+              (ResultCard{"res_1",  "job_1", id,           "batch_1",    5,      "gen_1", "9:16", "title", 7, 8, 2, 3,
+                          "failed", "task",  std::nullopt, std::nullopt, "warn", "E",     "msg",  9,       10}));
     ASSERT_EQ(s.image_cards.size(), 1u);
-    EXPECT_EQ(s.image_cards[0],
-              (CanvasImageCard{"img_1", id, "pic", "16:9", 1920, 1080, "/u/f.png", 11, 12, 13, 14}));
+    EXPECT_EQ(s.image_cards[0], (CanvasImageCard{"img_1", id, "pic", "16:9", 1920, 1080, "/u/f.png", 11, 12, 13, 14}));
 }
 
 TEST_F(Projects, ResultCardWhoseBatchIsGoneReadsBatchIndexOne) {
@@ -313,8 +310,8 @@ TEST_F(Projects, ListsComeOldestFirstAndBatchesByIndex) {
     for (const auto& b : s.batches) order.push_back(b.id);
     for (const auto& r : s.result_cards) order.push_back(r.id);
     for (const auto& i : s.image_cards) order.push_back(i.id);
-    EXPECT_THAT(order, ElementsAre("gen_a", "gen_b", "gen_c", "batch_1", "batch_2", "batch_3", "res_early",
-                                   "res_late", "img_a", "img_b"));
+    EXPECT_THAT(order, ElementsAre("gen_a", "gen_b", "gen_c", "batch_1", "batch_2", "batch_3", "res_early", "res_late",
+                                   "img_a", "img_b"));
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST(GeneratorCardParamsTest, ReadsLenientlyAndRefusesWrongTypes) {
     using Edit = std::function<void(GeneratorCardParams&)>;
     struct Case {
         const char* text;
-        Edit expected;       // applied to the defaults; ignored when `error` is set
-        const char* error;   // nullptr: the read must succeed
+        Edit expected;      // applied to the defaults; ignored when `error` is set
+        const char* error;  // nullptr: the read must succeed
     };
     const Case cases[] = {
         {R"({"mainTitle":"新品","unknownKey":[1,2]})", [](auto& p) { p.main_title = "新品"; }, nullptr},
@@ -72,7 +72,8 @@ TEST(GeneratorCardParamsTest, ReadsLenientlyAndRefusesWrongTypes) {
         {R"({"bgImagePath":1.5})", {}, "invalid type: floating point `1.5`, expected a string"},
         {R"({"mainTitle":"a","mainTitle":"b"})", {}, "duplicate field `mainTitle`"},
         {R"([null])", {}, "invalid type: null, expected a string"},
-        {R"([1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21])", {},
+        {R"([1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21])",
+         {},
          "invalid length 21, expected struct GeneratorCardParams with 20 elements"},
         {R"("params")", {}, R"(invalid type: string "params", expected struct GeneratorCardParams)"},
         {"null", {}, "invalid type: null, expected struct GeneratorCardParams"},
@@ -261,11 +262,11 @@ TEST(CanvasLayoutArgumentsTest, PositionsArgument) {
         {R"([{"id":"x","nodeKind":"sticker","posX":0,"posY":0}])", {{"x", "sticker", 0, 0}}, nullptr},
         {R"({"id":"x","nodeKind":"image","posX":0,"posY":0})", {}, "invalid type: map, expected a sequence"},
         {"null", {}, "invalid type: null, expected a sequence"},
-        {R"([{"id":"a","nodeKind":"image","posX":0,"posY":0},{"id":"b","posX":0,"posY":0}])", {},
+        {R"([{"id":"a","nodeKind":"image","posX":0,"posY":0},{"id":"b","posX":0,"posY":0}])",
+         {},
          "missing field `nodeKind`"},
         {R"([{"id":7,"nodeKind":"image","posX":0,"posY":0}])", {}, "invalid type: integer `7`, expected a string"},
-        {R"([{"id":"a","nodeKind":"image","posX":"0","posY":0}])", {},
-         R"(invalid type: string "0", expected f64)"},
+        {R"([{"id":"a","nodeKind":"image","posX":"0","posY":0}])", {}, R"(invalid type: string "0", expected f64)"},
         {R"([["a","image",1]])", {}, "invalid length 3, expected struct NodePositionPatch with 4 elements"},
         {R"([["a","image",1,2,3]])", {}, "invalid length 5, expected struct NodePositionPatch with 4 elements"},
         {R"([1])", {}, "invalid type: integer `1`, expected struct NodePositionPatch"},
@@ -346,8 +347,8 @@ TEST(CanvasRecordsTest, WritesEveryKeyInOrder) {
                           R"("resolution":"2K","promptSnapshot":"line 1\nline \"2\"","paramsSnapshot":)") +
                   kDefaultParamsText + R"(,"createdAt":9})");
 
-    CanvasImageCard image{"imgcard_1", "proj_1", "截图", "16:9", 1920, 4294967295u, "/root/uploads/a.png",
-                          10, 20.75, 1, 2};
+    CanvasImageCard image{"imgcard_1",           "proj_1", "截图", "16:9", 1920, 4294967295u,
+                          "/root/uploads/a.png", 10,       20.75,  1,      2};
     EXPECT_EQ(to_json_text(image),
               R"({"id":"imgcard_1","projectId":"proj_1","title":"截图","aspectRatio":"16:9","naturalWidth":1920,)"
               R"("naturalHeight":4294967295,"localFilePath":"/root/uploads/a.png","posX":10.0,"posY":20.75,)"
@@ -369,10 +370,10 @@ TEST(CanvasRecordsTest, ResultCardWritesAbsentValuesAsNull) {
     r.export_warning = "";
     r.error_code = "NETWORK_RETRYABLE";
     r.error_message = "网络\t错误";
-    EXPECT_NE(to_json_text(r)
-                  .find(R"("status":"failed","taskId":"task_1","historyCoverId":"hist_1",)"
-                        R"("localFilePath":"/root/covers/a.png","exportWarning":"","errorCode":"NETWORK_RETRYABLE",)"
-                        R"("errorMessage":"网络\t错误","createdAt")"),
+    EXPECT_NE(to_json_text(r).find(
+                  R"("status":"failed","taskId":"task_1","historyCoverId":"hist_1",)"
+                  R"("localFilePath":"/root/covers/a.png","exportWarning":"","errorCode":"NETWORK_RETRYABLE",)"
+                  R"("errorMessage":"网络\t错误","createdAt")"),
               std::string::npos);
 }
 
@@ -401,8 +402,9 @@ TEST(LibraryRecordsTest, WritesEveryKeyInOrder) {
     EXPECT_EQ(to_json_text(persona),
               R"({"id":"per_1","label":"我","localFilePath":"/root/personas/me.jpg","isDefault":true,"createdAt":5})");
 
-    HistoryCover cover{"hist_1", "proj_1", "项目 \"A\"", "viral_cover_recreate_v1", "9:16", "4K", "标题",
-                       "/root/covers/h.png", std::nullopt, 7};
+    HistoryCover cover{"hist_1",     "proj_1", "项目 \"A\"", "viral_cover_recreate_v1",
+                       "9:16",       "4K",     "标题",       "/root/covers/h.png",
+                       std::nullopt, 7};
     EXPECT_EQ(to_json_text(cover),
               R"({"id":"hist_1","projectIdSnapshot":"proj_1","projectNameSnapshot":"项目 \"A\"",)"
               R"("workflowId":"viral_cover_recreate_v1","aspectRatio":"9:16","qualityTier":"4K",)"

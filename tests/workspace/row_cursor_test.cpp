@@ -33,14 +33,15 @@ protected:
         auto opened = db::Connection::open((m_dir / "rows.sqlite3").string());
         ASSERT_OK(opened);
         conn = std::move(*opened);
-        ASSERT_OK(conn.exec("CREATE TABLE t (name, flag, extra);"
-                            "INSERT INTO t VALUES ('a', 2, 'x'), ('b', 0, 'y'), (3, 1, 'z');"));
+        ASSERT_OK(
+            conn.exec("CREATE TABLE t (name, flag, extra);"
+                      "INSERT INTO t VALUES ('a', 2, 'x'), ('b', 0, 'y'), (3, 1, 'z');"));
     }
 
     // Every row of `SELECT <list> FROM t p` through the cursor: the record, then one more text.
     Result<std::vector<std::pair<Pair, std::string>>> read_all(std::string_view where) {
-        auto stmt = TRY(db::Statement::prepare(conn, "SELECT " + select_columns<Pair>() + ", p.extra FROM t p " +
-                                                         std::string(where) + " ORDER BY rowid"));
+        auto stmt = TRY(db::Statement::prepare(
+            conn, "SELECT " + select_columns<Pair>() + ", p.extra FROM t p " + std::string(where) + " ORDER BY rowid"));
         std::vector<std::pair<Pair, std::string>> rows;
         while (TRY(stmt.step())) {
             RowCursor row(stmt);
@@ -78,8 +79,9 @@ TEST_F(RowCursorTest, ATypeErrorNamesTheColumnTheCursorCounted) {
     RowCursor row(*stmt);
     EXPECT_EQ(row.next<std::string>(), Result<std::string>("a"));
     EXPECT_EQ(row.next<std::int64_t>(), Result<std::int64_t>(1));
-    EXPECT_EQ(row.next<std::string>(),
-              Result<std::string>(fail(StudioError::storage("Invalid column type at index: 2, name: 2.5, expected TEXT"))));
+    EXPECT_EQ(
+        row.next<std::string>(),
+        Result<std::string>(fail(StudioError::storage("Invalid column type at index: 2, name: 2.5, expected TEXT"))));
 }
 
 }  // namespace

@@ -81,30 +81,35 @@ protected:
 
     std::vector<StoredTemplate> templates(const std::string& where = "1") {
         auto guard = store->lock_conn();
-        auto select = db::Statement::prepare(guard->conn(),
-            "SELECT id, group_id, title, local_asset_path, native_aspect_ratio, recommended_workflow_id, "
-            "example_main_title, example_sub_title, default_pop_fx, is_builtin, created_at, updated_at "
-            "FROM template_items WHERE " + where + " ORDER BY created_at ASC, id ASC").value();
+        auto select = db::Statement::prepare(
+                          guard->conn(),
+                          "SELECT id, group_id, title, local_asset_path, native_aspect_ratio, recommended_workflow_id, "
+                          "example_main_title, example_sub_title, default_pop_fx, is_builtin, created_at, updated_at "
+                          "FROM template_items WHERE " +
+                              where + " ORDER BY created_at ASC, id ASC")
+                          .value();
         std::vector<StoredTemplate> rows;
         while (select.step().value()) {
-            rows.push_back({select.column_text(0), select.column_text(1), select.column_text(2),
-                            select.column_text(3), select.column_text(4), select.column_text(5),
-                            select.column_text(6), select.column_text(7), select.column_text(8),
-                            select.column_int64(9), select.column_int64(10), select.column_int64(11)});
+            rows.push_back({select.column_text(0), select.column_text(1), select.column_text(2), select.column_text(3),
+                            select.column_text(4), select.column_text(5), select.column_text(6), select.column_text(7),
+                            select.column_text(8), select.column_int64(9), select.column_int64(10),
+                            select.column_int64(11)});
         }
         return rows;
     }
 
     std::vector<StoredLogo> logos(const std::string& where = "1") {
         auto guard = store->lock_conn();
-        auto select = db::Statement::prepare(guard->conn(),
-            "SELECT id, name, keywords_json, local_asset_path, is_builtin, created_at, updated_at "
-            "FROM product_logos WHERE " + where + " ORDER BY created_at DESC, id ASC").value();
+        auto select = db::Statement::prepare(
+                          guard->conn(),
+                          "SELECT id, name, keywords_json, local_asset_path, is_builtin, created_at, updated_at "
+                          "FROM product_logos WHERE " +
+                              where + " ORDER BY created_at DESC, id ASC")
+                          .value();
         std::vector<StoredLogo> rows;
         while (select.step().value()) {
-            rows.push_back({select.column_text(0), select.column_text(1), select.column_text(2),
-                            select.column_text(3), select.column_int64(4), select.column_int64(5),
-                            select.column_int64(6)});
+            rows.push_back({select.column_text(0), select.column_text(1), select.column_text(2), select.column_text(3),
+                            select.column_int64(4), select.column_int64(5), select.column_int64(6)});
         }
         return rows;
     }
@@ -136,8 +141,9 @@ TEST_F(Seeding, NewDatabaseGetsTheDefaultGroupSixTemplatesAndEveryLogo) {
     const auto window = open();
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM template_groups"), 1);
-    EXPECT_EQ(query_text(*store, "SELECT name FROM template_groups WHERE id = 'grp_default' AND sort_order = 0 "
-                                 "AND is_default = 1"),
+    EXPECT_EQ(query_text(*store,
+                         "SELECT name FROM template_groups WHERE id = 'grp_default' AND sort_order = 0 "
+                         "AND is_default = 1"),
               "默认分组");
     const std::int64_t group_created = count("SELECT created_at FROM template_groups");
     EXPECT_GE(group_created, window.before);
@@ -189,7 +195,8 @@ TEST_F(Seeding, NewDatabaseGetsTheDefaultGroupSixTemplatesAndEveryLogo) {
         EXPECT_EQ(row.updated_at, now);
     }
     // Keywords are kept as compact JSON text.
-    EXPECT_EQ(logo("logo_chatgpt").keywords_json, R"(["chatgpt","openai","gpt-6","gpt-5","gpt-4","gpt6","gpt5","gpt4"])");
+    EXPECT_EQ(logo("logo_chatgpt").keywords_json,
+              R"(["chatgpt","openai","gpt-6","gpt-5","gpt-4","gpt6","gpt5","gpt4"])");
 }
 
 TEST_F(Seeding, OpeningACurrentDatabaseAgainChangesNoRow) {
@@ -209,9 +216,8 @@ struct VersionCase {
 // Every stored version the open tells apart: versions compare as signed numbers, and a newer
 // database is treated as current.
 const VersionCase kVersionCases[] = {
-    {"negative", -3, true, true}, {"zero", 0, true, true},     {"six", 6, true, true},
-    {"seven", 7, true, false},    {"eight", 8, true, false},   {"nine", 9, false, false},
-    {"newer", 10, false, false},
+    {"negative", -3, true, true}, {"zero", 0, true, true},   {"six", 6, true, true},      {"seven", 7, true, false},
+    {"eight", 8, true, false},    {"nine", 9, false, false}, {"newer", 10, false, false},
 };
 
 TEST_F(Seeding, ForcedRunsFollowThePriorSchemaVersion) {
@@ -220,13 +226,15 @@ TEST_F(Seeding, ForcedRunsFollowThePriorSchemaVersion) {
         open();
         // Built-in templates of an older release, and a template of the user's own that happens
         // to carry one of their ids.
-        exec("INSERT INTO template_items (id, group_id, title, local_asset_path, is_builtin, created_at, updated_at) "
-             "VALUES ('tpl_shock_001', 'grp_default', '旧', '/builtin/templates/tpl_shock_001.webp', 1, 1, 1), "
-             "('tpl_story_004', 'grp_default', '旧', '/builtin/templates/tpl_story_004.webp', 1, 1, 1), "
-             "('tpl_biz_003', 'grp_default', '我的', '/x/templates/tpl_biz_003.png', 0, 1, 1)");
+        exec(
+            "INSERT INTO template_items (id, group_id, title, local_asset_path, is_builtin, created_at, updated_at) "
+            "VALUES ('tpl_shock_001', 'grp_default', '旧', '/builtin/templates/tpl_shock_001.webp', 1, 1, 1), "
+            "('tpl_story_004', 'grp_default', '旧', '/builtin/templates/tpl_story_004.webp', 1, 1, 1), "
+            "('tpl_biz_003', 'grp_default', '我的', '/x/templates/tpl_biz_003.png', 0, 1, 1)");
         // A built-in logo the user edited, and one whose image the user replaced.
-        exec("UPDATE product_logos SET name = '改名', keywords_json = '[\"mine\"]', created_at = 1, updated_at = 2 "
-             "WHERE id = 'logo_claude'");
+        exec(
+            "UPDATE product_logos SET name = '改名', keywords_json = '[\"mine\"]', created_at = 1, updated_at = 2 "
+            "WHERE id = 'logo_claude'");
         const std::string replaced = (root() / "logos" / "logo_notion_mine.png").string();
         exec("UPDATE product_logos SET name = '我的 Notion', keywords_json = '[\"n\"]', local_asset_path = '" +
              replaced + "', created_at = 1, updated_at = 2 WHERE id = 'logo_notion'");
@@ -271,10 +279,11 @@ TEST_F(Seeding, DeletedBuiltinsStayDeletedAndMissingOnesReturn) {
         SCOPED_TRACE(c.name);
         open();
         // Deleted by the user (a tombstone each), and lost without one.
-        exec("DELETE FROM template_items WHERE id IN ('tpl_cutout_003', 'tpl_cutout_004');"
-             "INSERT INTO deleted_builtin_templates (template_id, deleted_at) VALUES ('tpl_cutout_003', 5);"
-             "DELETE FROM product_logos WHERE id IN ('logo_kimi', 'logo_grok');"
-             "INSERT INTO deleted_builtin_logos (logo_id, deleted_at) VALUES ('logo_kimi', 5)");
+        exec(
+            "DELETE FROM template_items WHERE id IN ('tpl_cutout_003', 'tpl_cutout_004');"
+            "INSERT INTO deleted_builtin_templates (template_id, deleted_at) VALUES ('tpl_cutout_003', 5);"
+            "DELETE FROM product_logos WHERE id IN ('logo_kimi', 'logo_grok');"
+            "INSERT INTO deleted_builtin_logos (logo_id, deleted_at) VALUES ('logo_kimi', 5)");
 
         reopen_from_version(c.prior_version);
 
@@ -294,11 +303,12 @@ TEST_F(Seeding, UserEditsOfBuiltinTemplatesAreKept) {
     for (const auto& c : kVersionCases) {
         SCOPED_TRACE(c.name);
         open();
-        exec("INSERT INTO template_groups (id, name, sort_order, is_default, created_at) "
-             "VALUES ('grp_mine', '我的分组', 1, 0, 3);"
-             "UPDATE template_items SET group_id = 'grp_mine', title = '我的标题', updated_at = 7 "
-             "WHERE id = 'tpl_cutout_001';"
-             "UPDATE template_groups SET name = '常用' WHERE id = 'grp_default'");
+        exec(
+            "INSERT INTO template_groups (id, name, sort_order, is_default, created_at) "
+            "VALUES ('grp_mine', '我的分组', 1, 0, 3);"
+            "UPDATE template_items SET group_id = 'grp_mine', title = '我的标题', updated_at = 7 "
+            "WHERE id = 'tpl_cutout_001';"
+            "UPDATE template_groups SET name = '常用' WHERE id = 'grp_default'");
         const auto before = templates("id = 'tpl_cutout_001'");
         ASSERT_EQ(before.size(), 1u);
 
@@ -347,12 +357,14 @@ TEST_F(Seeding, CatalogEntriesTakeTheDefaultsOfTheirMissingKeys) {
             {"template_id": "tpl_b", "title": "B", "native_aspect_ratio": "9:16",
              "local_asset_path": "/builtin/templates/tpl_b.webp", "recommended_workflow_id": "w",
              "example_main_title": "主", "example_sub_title": null, "default_pop_fx": null, "extra": [1]}
-        ])", false));
+        ])",
+                                         false));
         // Keywords are stored exactly as the catalog spells them.
         ASSERT_OK(seed_builtin_logos(guard->conn(), R"([
             {"id": "logo_a", "name": "A", "keywords": ["  Mixed Case ", "逗号,分隔"],
              "local_asset_path": "/builtin/logos/logo_a.png", "note": 1}
-        ])", false));
+        ])",
+                                     false));
     }
     const auto rows = templates();
     ASSERT_EQ(rows.size(), 2u);
@@ -386,36 +398,37 @@ struct BrokenCatalogCase {
 };
 
 const BrokenCatalogCase kBrokenCatalogs[] = {
-    {"template_without_title",
-     false, R"({"template_id": "tpl_b", "native_aspect_ratio": "3:4", "local_asset_path": "p",
-                "recommended_workflow_id": "w"})", false, "missing field `title`"},
-    {"template_key_given_twice",
-     false, R"({"template_id": "tpl_b", "title": "B", "title": "C", "native_aspect_ratio": "3:4",
-                "local_asset_path": "p", "recommended_workflow_id": "w"})", false, "duplicate field `title`"},
-    {"template_title_of_wrong_type",
-     false, R"({"template_id": "tpl_b", "title": 7, "native_aspect_ratio": "3:4", "local_asset_path": "p",
-                "recommended_workflow_id": "w"})", false, "invalid type: integer `7`, expected a string"},
-    {"template_main_title_null",
-     false, R"({"template_id": "tpl_b", "title": "B", "native_aspect_ratio": "3:4", "local_asset_path": "p",
-                "recommended_workflow_id": "w", "example_main_title": null})", false,
-     "invalid type: null, expected a string"},
-    {"template_sub_title_of_wrong_type",
-     false, R"({"template_id": "tpl_b", "title": "B", "native_aspect_ratio": "3:4", "local_asset_path": "p",
-                "recommended_workflow_id": "w", "example_sub_title": ["x"]})", false,
-     "invalid type: sequence, expected a string"},
+    {"template_without_title", false, R"({"template_id": "tpl_b", "native_aspect_ratio": "3:4", "local_asset_path": "p",
+                "recommended_workflow_id": "w"})",
+     false, "missing field `title`"},
+    {"template_key_given_twice", false,
+     R"({"template_id": "tpl_b", "title": "B", "title": "C", "native_aspect_ratio": "3:4",
+                "local_asset_path": "p", "recommended_workflow_id": "w"})",
+     false, "duplicate field `title`"},
+    {"template_title_of_wrong_type", false,
+     R"({"template_id": "tpl_b", "title": 7, "native_aspect_ratio": "3:4", "local_asset_path": "p",
+                "recommended_workflow_id": "w"})",
+     false, "invalid type: integer `7`, expected a string"},
+    {"template_main_title_null", false,
+     R"({"template_id": "tpl_b", "title": "B", "native_aspect_ratio": "3:4", "local_asset_path": "p",
+                "recommended_workflow_id": "w", "example_main_title": null})",
+     false, "invalid type: null, expected a string"},
+    {"template_sub_title_of_wrong_type", false,
+     R"({"template_id": "tpl_b", "title": "B", "native_aspect_ratio": "3:4", "local_asset_path": "p",
+                "recommended_workflow_id": "w", "example_sub_title": ["x"]})",
+     false, "invalid type: sequence, expected a string"},
     {"template_text_after_the_list", false, "[]  x", true, "expected end of input"},
     {"template_catalog_not_a_list", false, R"({"template_id": "tpl_a"})", true,
      "invalid type: map, expected a sequence"},
-    {"logo_without_keywords",
-     true, R"({"id": "logo_b", "name": "B", "local_asset_path": "p"})", false, "missing field `keywords`"},
-    {"logo_keywords_as_text",
-     true, R"({"id": "logo_b", "name": "B", "keywords": "b", "local_asset_path": "p"})", false,
+    {"logo_without_keywords", true, R"({"id": "logo_b", "name": "B", "local_asset_path": "p"})", false,
+     "missing field `keywords`"},
+    {"logo_keywords_as_text", true, R"({"id": "logo_b", "name": "B", "keywords": "b", "local_asset_path": "p"})", false,
      "invalid type: string \"b\", expected a sequence"},
-    {"logo_keyword_of_wrong_type",
-     true, R"({"id": "logo_b", "name": "B", "keywords": ["b", 2], "local_asset_path": "p"})", false,
+    {"logo_keyword_of_wrong_type", true,
+     R"({"id": "logo_b", "name": "B", "keywords": ["b", 2], "local_asset_path": "p"})", false,
      "invalid type: integer `2`, expected a string"},
-    {"logo_id_given_twice",
-     true, R"({"id": "logo_b", "id": "logo_c", "name": "B", "keywords": [], "local_asset_path": "p"})", false,
+    {"logo_id_given_twice", true,
+     R"({"id": "logo_b", "id": "logo_c", "name": "B", "keywords": [], "local_asset_path": "p"})", false,
      "duplicate field `id`"},
     {"logo_text_after_the_list", true, "[]]", true, "expected end of input"},
     {"logo_catalog_empty", true, "", true, "unexpected end of input"},
@@ -427,9 +440,9 @@ TEST_F(Seeding, UnreadableCatalogsFailWithTheirOwnTextAndWriteNothing) {
     const auto before = dump();
     for (const auto& c : kBrokenCatalogs) {
         SCOPED_TRACE(c.name);
-        const std::string text = c.whole ? std::string(c.text)
-                                         : "[" + std::string(c.logos ? kGoodLogo : kGoodTemplate) + ", " +
-                                               std::string(c.text) + "]";
+        const std::string text =
+            c.whole ? std::string(c.text)
+                    : "[" + std::string(c.logos ? kGoodLogo : kGoodTemplate) + ", " + std::string(c.text) + "]";
         const std::string prefix = c.logos ? "解析内置 logos.json 失败：" : "解析内置模板清单失败：";
         const auto seeded = [&] {
             auto guard = store->lock_conn();
@@ -498,8 +511,7 @@ const FailedOpenCase kFailedOpens[] = {
      "CREATE TRIGGER refuse BEFORE INSERT ON template_items BEGIN SELECT RAISE(ABORT, 'no templates'); END",
      "本地存储读写异常：no templates", 0},
     // The template run is committed before the logo run starts.
-    {"logos_refused",
-     "CREATE TRIGGER refuse BEFORE INSERT ON product_logos BEGIN SELECT RAISE(ABORT, 'no logos'); END",
+    {"logos_refused", "CREATE TRIGGER refuse BEFORE INSERT ON product_logos BEGIN SELECT RAISE(ABORT, 'no logos'); END",
      "本地存储读写异常：no logos", 6},
 };
 

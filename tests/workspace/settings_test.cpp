@@ -37,8 +37,9 @@ TEST_F(SettingsTest, StoredProxyModeIsReadExactly) {
 
 TEST_F(SettingsTest, StoredRatiosFallBackWhenUnreadable) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"not json", {"3:4"}},          {"[]", {}},      {"[3]", {"3:4"}},
-        {R"(["9:16","3:4"])", {"9:16", "3:4"}}, {R"(["3:4"] x)", {"3:4"}}, {R"({"a":"3:4"})", {"3:4"}},
+        {"not json", {"3:4"}},     {"[]", {}},
+        {"[3]", {"3:4"}},          {R"(["9:16","3:4"])", {"9:16", "3:4"}},
+        {R"(["3:4"] x)", {"3:4"}}, {R"({"a":"3:4"})", {"3:4"}},
     };
     for (const auto& [text, ratios] : cases) {
         exec(std::string("UPDATE app_settings SET preferred_ratios_json = '") + text + "'");
@@ -102,17 +103,17 @@ TEST_F(SettingsTest, AutoExportRefusalsChangeNothing) {
 }
 
 TEST(AppSettingsJson, ReadsTheCommandArgument) {
-    const auto object = parse_strict_json(
-        R"({"theme":"dark","proxyMode":"direct","manualProxyUrl":"","autoExportEnabled":true,)"
-        R"("autoExportDir":"/x","preferredRatios":["16:9"],"extra":1})");
+    const auto object =
+        parse_strict_json(R"({"theme":"dark","proxyMode":"direct","manualProxyUrl":"","autoExportEnabled":true,)"
+                          R"("autoExportDir":"/x","preferredRatios":["16:9"],"extra":1})");
     ASSERT_TRUE(object);
     const auto read = read_record<AppSettings>(*object);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->proxy_mode, ProxyMode::Direct);
     EXPECT_FALSE(read->has_customized_ratios);
 
-    const auto array = read_record<AppSettings>(
-        Json::parse(R"(["light","manual","http://p:1",false,"",["3:4"],true])"));
+    const auto array =
+        read_record<AppSettings>(Json::parse(R"(["light","manual","http://p:1",false,"",["3:4"],true])"));
     ASSERT_TRUE(array);
     EXPECT_TRUE(array->has_customized_ratios);
     EXPECT_TRUE(read_record<AppSettings>(Json::parse(R"(["light","system","",false,"",[]])")));

@@ -46,8 +46,8 @@ TEST_F(StoreLock, ConcurrentOperationsEachTakeTheLockOnce) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kRounds; ++i) {
-                const auto card = store->create_generator_card({.project_id = project_id,
-                                                                .workflow_id = std::string(kRecreateWorkflowId)});
+                const auto card = store->create_generator_card(
+                    {.project_id = project_id, .workflow_id = std::string(kRecreateWorkflowId)});
                 const auto created = store->create_project("p" + std::to_string(t));
                 const auto loaded = store->load_project(project_id);
                 if (!card || !created || !loaded) ++failures;

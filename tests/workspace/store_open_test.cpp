@@ -24,8 +24,9 @@ TEST_F(StoreOpen, FreshRootGetsFoldersTablesSettingsAndOneProject) {
     EXPECT_TRUE(std::filesystem::exists(root() / "lumacrest_studio.sqlite3"));
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
     // No index but the lookup indexes.
-    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                "AND name NOT LIKE 'idx_%'"),
+    EXPECT_EQ(query_int(*store,
+                        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                        "AND name NOT LIKE 'idx_%'"),
               0);
     // Among them the one the open's check for cards without a job reads.
     EXPECT_EQ(query_text(*store, "SELECT group_concat(name) FROM pragma_index_info('idx_result_cards_job_id')"),
@@ -36,7 +37,9 @@ TEST_F(StoreOpen, FreshRootGetsFoldersTablesSettingsAndOneProject) {
     EXPECT_EQ(query_int(*store, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(query_int(*store, "PRAGMA busy_timeout"), 5000);
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM app_settings"), 1);
-    EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM projects WHERE name = '默认爆款封面画布' AND seeded_initial_card = 0"), 1);
+    EXPECT_EQ(
+        query_int(*store, "SELECT COUNT(*) FROM projects WHERE name = '默认爆款封面画布' AND seeded_initial_card = 0"),
+        1);
     {
         auto guard = store->lock_conn();
         auto mode = db::Statement::prepare(guard->conn(), "PRAGMA journal_mode");
@@ -81,8 +84,7 @@ TEST_F(StoreOpen, PoisonedLockFailsEveryLaterCall) {
         auto guard = store->lock_conn();
         ASSERT_TRUE(guard);
         throw std::runtime_error("aborted while holding the lock");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     for (int i = 0; i < 2; ++i) {
         const auto settings = store->get_settings();
         ASSERT_FALSE(settings);
@@ -103,7 +105,10 @@ TEST_F(StoreOpen, ManyThreadsAreSerialised) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 100; ++i) {
                 auto settings = store->get_settings();
-                if (!settings) { ++failures; continue; }
+                if (!settings) {
+                    ++failures;
+                    continue;
+                }
                 settings->theme = "theme-" + std::to_string(t);
                 if (!store->save_settings(*settings)) ++failures;
                 if (!store->list_projects()) ++failures;

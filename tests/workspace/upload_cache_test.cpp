@@ -17,10 +17,8 @@ TEST_F(UploadCache, AddressIsValidStrictlyBeforeItsExpiry) {
         std::optional<std::string> found;
     };
     const Case cases[] = {
-        {"long_before", 72'000, 0, "https://u/a"},
-        {"one_second_before", 1'000, 999, "https://u/a"},
-        {"at_expiry", 1'000, 1'000, std::nullopt},
-        {"after_expiry", 1'000, 5'000, std::nullopt},
+        {"long_before", 72'000, 0, "https://u/a"}, {"one_second_before", 1'000, 999, "https://u/a"},
+        {"at_expiry", 1'000, 1'000, std::nullopt}, {"after_expiry", 1'000, 5'000, std::nullopt},
         {"negative_times", -5, -6, "https://u/a"},
     };
     for (const auto& c : cases) {
@@ -59,8 +57,9 @@ TEST_F(UploadCache, UnknownKeyIsAMissAndChangesNothing) {
 // The lookup answers a miss even when the expired entry cannot be removed.
 TEST_F(UploadCache, FailedRemovalOfAnExpiredEntryIsStillAMiss) {
     ASSERT_OK(store->put_cached_upload_url("key", "https://u/a", 100));
-    run_sql(*store, "CREATE TRIGGER keep_cache BEFORE DELETE ON kie_upload_cache "
-                    "BEGIN SELECT RAISE(ABORT, 'read-only cache'); END");
+    run_sql(*store,
+            "CREATE TRIGGER keep_cache BEFORE DELETE ON kie_upload_cache "
+            "BEGIN SELECT RAISE(ABORT, 'read-only cache'); END");
     EXPECT_EQ(store->get_cached_upload_url("key", 100), Lookup(std::nullopt));
     EXPECT_EQ(query_int(*store, "SELECT COUNT(*) FROM kie_upload_cache"), 1);
     // The other failures are reported.

@@ -30,18 +30,26 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-bool is_latin_word_char(char32_t cp) {
-    return cp < 0x80 && cp != ' ';
-}
+bool is_latin_word_char(char32_t cp) { return cp < 0x80 && cp != ' '; }
 
 // Punctuation that belongs to the end of the line before it.
 bool is_closing(char32_t cp) {
     switch (cp) {
-    case U'！': case U'，': case U'。': case U'、': case U'？': case U'：': case U'；': case U'）':
-    case U'」': case U'·': case U'!': case U',': case U'.': case U'?':
-        return true;
-    default:
-        return false;
+    case U'！':
+    case U'，':
+    case U'。':
+    case U'、':
+    case U'？':
+    case U'：':
+    case U'；':
+    case U'）':
+    case U'」':
+    case U'·':
+    case U'!':
+    case U',':
+    case U'.':
+    case U'?': return true;
+    default: return false;
     }
 }
 
@@ -159,8 +167,7 @@ void Canvas::stroke_rounded(double x, double y, double w, double h, double radiu
     cairo_stroke(m_cr);
 }
 
-void Canvas::vertical_gradient_rounded(double x, double y, double w, double h, double radius, Rgb top,
-                                       Rgb bottom) {
+void Canvas::vertical_gradient_rounded(double x, double y, double w, double h, double radius, Rgb top, Rgb bottom) {
     cairo_pattern_t* gradient = cairo_pattern_create_linear(x, y, x + w * 0.35, y + h);
     cairo_pattern_add_color_stop_rgb(gradient, 0, top.r, top.g, top.b);
     cairo_pattern_add_color_stop_rgb(gradient, 1, bottom.r, bottom.g, bottom.b);
@@ -317,8 +324,10 @@ std::vector<std::string> Canvas::wrap(std::string_view text, double size, double
     double low = 0, high = max_width;
     for (int i = 0; i < 24; ++i) {
         const double mid = (low + high) / 2;
-        if (greedy(mid).size() <= lines.size()) high = mid;
-        else low = mid;
+        if (greedy(mid).size() <= lines.size())
+            high = mid;
+        else
+            low = mid;
     }
     return greedy(high);
 }

@@ -99,8 +99,10 @@ void hexagon_path(cairo_t* cr, double cx, double cy, double r) {
     for (int i = 0; i < 6; ++i) {
         const double a = kPi / 6 + i * kPi / 3;
         const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
-        if (i == 0) cairo_move_to(cr, x, y);
-        else cairo_line_to(cr, x, y);
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
     cairo_close_path(cr);
 }
@@ -165,8 +167,8 @@ void draw_word_mark(Canvas& canvas, const LogoStyle& style, const std::string& w
 }  // namespace
 
 std::optional<LogoStyle> logo_style(std::string_view id) {
-    const auto found = std::find_if(std::begin(kStyles), std::end(kStyles),
-                                    [&](const LogoStyle& s) { return id == s.id; });
+    const auto found =
+        std::find_if(std::begin(kStyles), std::end(kStyles), [&](const LogoStyle& s) { return id == s.id; });
     if (found == std::end(kStyles)) return std::nullopt;
     return *found;
 }
@@ -174,8 +176,8 @@ std::optional<LogoStyle> logo_style(std::string_view id) {
 int logo_width(Canvas& probe, const LogoStyle& style, const std::string& name) {
     if (style.shape != S::WordMark) return style.size;
     const double h = kWordMarkHeight;
-    return static_cast<int>(std::ceil(word_left(h) + probe.text_width(product_name(name), h * kWordSize) +
-                                      h * kWordMargin * 1.5));
+    return static_cast<int>(
+        std::ceil(word_left(h) + probe.text_width(product_name(name), h * kWordSize) + h * kWordMargin * 1.5));
 }
 int logo_height(const LogoStyle& style) { return style.shape == S::WordMark ? kWordMarkHeight : style.size; }
 
@@ -212,8 +214,7 @@ void draw_logo(Canvas& canvas, const LogoStyle& style, const std::string& name) 
         fill_gradient_path(canvas, pad, side - pad, rgb(style.top), rgb(style.bottom));
         canvas.fill_circle(side / 2, side / 2, inner * 0.36, rgb(0xffffff));
         break;
-    case S::WordMark:
-        break;
+    case S::WordMark: break;
     }
     if (style.shape != S::Ring) gloss(canvas, pad, pad, inner, inner);
     draw_badge_text(canvas, style, caption, style.shape == S::Ring ? inner * 0.66 : inner);

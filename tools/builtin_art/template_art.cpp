@@ -20,8 +20,13 @@ void tag(Canvas& c, double k, const std::string& title, Rgb back, Rgb ink) {
 }
 
 TextStyle headline(double k, Rgb fill, Rgb outline, Rgb shadow) {
-    return {.size = 118 * k, .fill = fill, .outline_width = 16 * k, .outline = outline,
-            .shadow_offset = 10 * k, .shadow = shadow, .line_gap = 1.16};
+    return {.size = 118 * k,
+            .fill = fill,
+            .outline_width = 16 * k,
+            .outline = outline,
+            .shadow_offset = 10 * k,
+            .shadow = shadow,
+            .line_gap = 1.16};
 }
 
 // Hand-drawn data story: four chart panels on squared paper.
@@ -76,8 +81,7 @@ void data_story(Canvas& c, double k, const TemplateArt& a) {
     c.person(W - 420 * k, H - 430 * k, 380 * k, 430 * k, rgb(0xe07a2e), rgb(0xf4c9a8));
     c.fill_rounded(60 * k, H - 200 * k, 560 * k, 120 * k, 14 * k, rgb(0xffffff));
     c.sketch_box(60 * k, H - 200 * k, 560 * k, 120 * k, rgb(0x1d2b53), 4 * k, 9);
-    c.text_block(a.sub_title, 80 * k, H - 182 * k, 520 * k, 1, Align::Centre,
-                 {.size = 52 * k, .fill = rgb(0x1d2b53)});
+    c.text_block(a.sub_title, 80 * k, H - 182 * k, 520 * k, 1, Align::Centre, {.size = 52 * k, .fill = rgb(0x1d2b53)});
 }
 
 // Four steps in blue and yellow on a timeline, joined by arrows.
@@ -112,8 +116,7 @@ void four_step_flow(Canvas& c, double k, const TemplateArt& a) {
 void two_icon_demo(Canvas& c, double k, const TemplateArt& a) {
     const double W = c.width(), H = c.height();
     c.fill_rect(0, 0, W, H, rgb(0xffd400));
-    for (int i = -4; i < 12; ++i)
-        c.line(i * 140 * k, H, i * 140 * k + H * 0.6, 0, rgb(0xffe14d), 36 * k);
+    for (int i = -4; i < 12; ++i) c.line(i * 140 * k, H, i * 140 * k + H * 0.6, 0, rgb(0xffe14d), 36 * k);
     tag(c, k, a.title, rgb(0x111111), rgb(0xffd400));
     const double used = c.text_block(a.main_title, 60 * k, 150 * k, W - 120 * k, 3, Align::Centre,
                                      headline(k, rgb(0x111111), rgb(0xffffff), rgb(0xe3262e)));
@@ -135,8 +138,10 @@ void two_icon_demo(Canvas& c, double k, const TemplateArt& a) {
     for (int i = 0; i < 10; ++i) {
         const double r = i % 2 == 0 ? sr : sr * 0.42;
         const double ang = -kPi / 2 + i * kPi / 5;
-        if (i == 0) cairo_move_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
-        else cairo_line_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
+        if (i == 0)
+            cairo_move_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
+        else
+            cairo_line_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
     }
     cairo_close_path(c.cr());
     c.set_colour(rgb(0xffd400));
@@ -146,8 +151,7 @@ void two_icon_demo(Canvas& c, double k, const TemplateArt& a) {
 
     c.person(W - 430 * k, H - 400 * k, 400 * k, 400 * k, rgb(0x111111), rgb(0xf4c9a8));
     c.fill_rect(0, H - 190 * k, W * 0.68, 110 * k, rgb(0xe3262e));
-    c.text_block(a.sub_title, 50 * k, H - 180 * k, W * 0.6, 1, Align::Centre,
-                 {.size = 56 * k, .fill = rgb(0xffffff)});
+    c.text_block(a.sub_title, 50 * k, H - 180 * k, W * 0.6, 1, Align::Centre, {.size = 56 * k, .fill = rgb(0xffffff)});
 }
 
 // An open-source review in purple on black: an editor window with a star rating.
@@ -178,8 +182,10 @@ void open_source_review(Canvas& c, double k, const TemplateArt& a) {
         for (int p = 0; p < 10; ++p) {
             const double r = p % 2 == 0 ? sr : sr * 0.45;
             const double ang = -kPi / 2 + p * kPi / 5;
-            if (p == 0) cairo_move_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
-            else cairo_line_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
+            if (p == 0)
+                cairo_move_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
+            else
+                cairo_line_to(c.cr(), sx + r * std::cos(ang), sy + r * std::sin(ang));
         }
         cairo_close_path(c.cr());
         c.set_colour(i < 4 ? rgb(0xfacc15) : rgb(0x4b3f66));
@@ -187,8 +193,7 @@ void open_source_review(Canvas& c, double k, const TemplateArt& a) {
     }
     c.person(W - 440 * k, H - 460 * k, 400 * k, 460 * k, rgb(0x8b5cf6), rgb(0xf4c9a8));
     c.fill_rounded(60 * k, H - 200 * k, 600 * k, 110 * k, 20 * k, rgb(0x8b5cf6));
-    c.text_block(a.sub_title, 80 * k, H - 190 * k, 560 * k, 1, Align::Centre,
-                 {.size = 54 * k, .fill = rgb(0xffffff)});
+    c.text_block(a.sub_title, 80 * k, H - 190 * k, 560 * k, 1, Align::Centre, {.size = 54 * k, .fill = rgb(0xffffff)});
 }
 
 // Wrong way against right way, four rows side by side, the person beside the headline.
@@ -214,7 +219,8 @@ void pitfall_comparison(Canvas& c, double k, const TemplateArt& a) {
         c.fill_rounded(60 * k + 130 * k, y + rh / 2 - 14 * k, cw - 180 * k, 28 * k, 14 * k, rgb(0xf3a5a5));
         c.fill_rounded(90 * k + cw + 130 * k, y + rh / 2 - 14 * k, cw - 180 * k, 28 * k, 14 * k, rgb(0x8fd6a9));
         c.fill_circle(W / 2, y + rh / 2, 34 * k, rgb(0x2b2b2b));
-        c.text(std::to_string(i + 1), W / 2, y + rh / 2 + 18 * k, Align::Centre, {.size = 50 * k, .fill = rgb(0xffffff)});
+        c.text(std::to_string(i + 1), W / 2, y + rh / 2 + 18 * k, Align::Centre,
+               {.size = 50 * k, .fill = rgb(0xffffff)});
     }
     c.fill_rect(0, H - 150 * k, W, 150 * k, rgb(0x2b2b2b));
     c.text_block(a.sub_title, 60 * k, H - 128 * k, W - 120 * k, 1, Align::Centre,
@@ -251,13 +257,20 @@ int template_height(const std::string& id) { return id == kSmallTemplate ? 938 :
 
 bool draw_template(Canvas& canvas, const TemplateArt& art) {
     const double k = canvas.width() / 1080.0;
-    if (art.id == "tpl_cutout_001") data_story(canvas, k, art);
-    else if (art.id == "tpl_cutout_002") four_step_flow(canvas, k, art);
-    else if (art.id == "tpl_cutout_003") two_icon_demo(canvas, k, art);
-    else if (art.id == "tpl_cutout_004") open_source_review(canvas, k, art);
-    else if (art.id == "tpl_cutout_005") pitfall_comparison(canvas, k, art);
-    else if (art.id == "tpl_cutout_006") staircase(canvas, k, art);
-    else return false;
+    if (art.id == "tpl_cutout_001")
+        data_story(canvas, k, art);
+    else if (art.id == "tpl_cutout_002")
+        four_step_flow(canvas, k, art);
+    else if (art.id == "tpl_cutout_003")
+        two_icon_demo(canvas, k, art);
+    else if (art.id == "tpl_cutout_004")
+        open_source_review(canvas, k, art);
+    else if (art.id == "tpl_cutout_005")
+        pitfall_comparison(canvas, k, art);
+    else if (art.id == "tpl_cutout_006")
+        staircase(canvas, k, art);
+    else
+        return false;
     return true;
 }
 

@@ -87,8 +87,7 @@ struct RecordFields<TemplateGroup> {
         field("name", &R::name, "g.name"),
         field("sortOrder", &R::sort_order, "g.sort_order"),
         field("isDefault", &R::is_default, "g.is_default"),
-        field("templateCount", &R::template_count,
-              "(SELECT COUNT(*) FROM template_items t WHERE t.group_id = g.id)"),
+        field("templateCount", &R::template_count, "(SELECT COUNT(*) FROM template_items t WHERE t.group_id = g.id)"),
         field("createdAt", &R::created_at, "g.created_at"),
     };
 };
