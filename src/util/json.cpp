@@ -104,6 +104,14 @@ JsonResult<std::int64_t> read_json_i64(const Json& v) {
     return json_fail(invalid_type(v, "i64"));
 }
 
+JsonResult<std::uint64_t> read_json_u64(const Json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (!v.is_number_integer()) return json_fail(invalid_type(v, "u64"));
+    const auto i = v.get<std::int64_t>();
+    if (i < 0) return json_fail("invalid value: integer `" + v.dump() + "`, expected u64");
+    return static_cast<std::uint64_t>(i);
+}
+
 JsonResult<std::uint32_t> read_json_u32(const Json& v) {
     if (!v.is_number_integer() && !v.is_number_unsigned()) return json_fail(invalid_type(v, "u32"));
     if (v.is_number_unsigned()) {

@@ -40,6 +40,7 @@ JsonResult<bool> read_json_bool(const Json& value);
 JsonResult<double> read_json_f64(const Json& value);
 JsonResult<std::int64_t> read_json_i64(const Json& value);
 JsonResult<std::uint32_t> read_json_u32(const Json& value);
+JsonResult<std::uint64_t> read_json_u64(const Json& value);
 JsonResult<std::vector<std::string>> read_json_string_list(const Json& value);
 
 }  // namespace lumacrest

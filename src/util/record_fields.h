@@ -124,6 +124,7 @@ struct DefaultCodec<std::int64_t> {
 template <>
 struct DefaultCodec<std::uint64_t> {
     static void write(JsonWriter& out, std::uint64_t v) { out.value(v); }
+    static JsonResult<std::uint64_t> from_json(const Json& v) { return read_json_u64(v); }
     template <typename Row>
     static Result<std::uint64_t> from_column(const Row& row, int column) {
         return static_cast<std::uint64_t>(TRY(row.int64_strict(column)));
