@@ -22,13 +22,6 @@ constexpr std::array<std::string_view, 7> kLocalFailureCodes{
 
 bool has_task(const std::optional<std::string>& task_id) { return task_id && !task_id->empty(); }
 
-template <typename... Values>
-Result<std::int64_t> run_statement(const db::Connection& conn, std::string_view sql, const Values&... values) {
-    auto stmt = TRY(db::Statement::prepare(conn, sql));
-    stmt.bind_all(values...);
-    return stmt.run();
-}
-
 Result<ResultCard> card_written(const db::Connection& conn, std::string_view card_id) {
     auto card = TRY(query_result_card_opt(conn, card_id));
     // Written a moment ago in this transaction.
@@ -57,14 +50,15 @@ Result<RetryClaim> claim_retry(const db::Connection& conn, std::string_view resu
     const std::int64_t old_attempt = job->attempt_seq;
     job->attempt_seq = old_attempt + 1;
     if (retry_resumes_polling(card->error_code, job->task_id)) {
-        TRY(run_statement(conn,
-                          "UPDATE generation_jobs SET attempt_seq = ?1, status = 'generating', error_code = NULL, "
-                          "error_message = NULL, updated_at = ?2 WHERE id = ?3 AND attempt_seq = ?4",
-                          job->attempt_seq, now, job->id, old_attempt));
-        TRY(run_statement(conn,
-                          "UPDATE result_cards SET attempt_seq = ?1, revision = revision + 1, status = 'generating', "
-                          "error_code = NULL, error_message = NULL, updated_at = ?2 WHERE id = ?3",
-                          job->attempt_seq, now, card->id));
+        TRY(db::run_statement(conn,
+                              "UPDATE generation_jobs SET attempt_seq = ?1, status = 'generating', error_code = NULL, "
+                              "error_message = NULL, updated_at = ?2 WHERE id = ?3 AND attempt_seq = ?4",
+                              job->attempt_seq, now, job->id, old_attempt));
+        TRY(db::run_statement(
+            conn,
+            "UPDATE result_cards SET attempt_seq = ?1, revision = revision + 1, status = 'generating', "
+            "error_code = NULL, error_message = NULL, updated_at = ?2 WHERE id = ?3",
+            job->attempt_seq, now, card->id));
         job->status = kStatusGenerating;
         auto shown = TRY(card_written(conn, card->id));
         TRY(tx.commit());
@@ -72,12 +66,12 @@ Result<RetryClaim> claim_retry(const db::Connection& conn, std::string_view resu
         return RetryClaim{ResumePolling{std::move(*job), std::move(shown), std::move(task_id)}};
     }
 
-    TRY(run_statement(
+    TRY(db::run_statement(
         conn,
         "UPDATE generation_jobs SET attempt_seq = ?1, status = 'queued', task_id = NULL, error_code = NULL, "
         "error_message = NULL, updated_at = ?2 WHERE id = ?3 AND attempt_seq = ?4",
         job->attempt_seq, now, job->id, old_attempt));
-    TRY(run_statement(
+    TRY(db::run_statement(
         conn,
         "UPDATE result_cards SET attempt_seq = ?1, revision = revision + 1, status = 'queued', task_id = NULL, "
         "error_code = NULL, error_message = NULL, updated_at = ?2 WHERE id = ?3",
@@ -145,23 +139,25 @@ Result<void> mark_unfinished_jobs_failed(const db::Connection& conn) {
     constexpr std::string_view kUnfinished = "status IN ('queued', 'uploading', 'generating')";
     const std::string without_task = std::string(kUnfinished) + " AND (task_id IS NULL OR task_id = '')";
     const std::string with_task = std::string(kUnfinished) + " AND task_id IS NOT NULL AND task_id != ''";
-    TRY(run_statement(conn,
-                      "UPDATE generation_jobs SET status = 'failed', error_code = 'INTERRUPTED', error_message = ?1, "
-                      "updated_at = ?2 WHERE " +
-                          without_task,
-                      kInterruptedMessage, now));
-    TRY(run_statement(conn,
-                      "UPDATE result_cards SET revision = revision + 1, status = 'failed', error_code = 'INTERRUPTED', "
-                      "error_message = ?1, updated_at = ?2 WHERE " +
-                          without_task,
-                      kInterruptedMessage, now));
-    TRY(run_statement(
+    TRY(db::run_statement(
+        conn,
+        "UPDATE generation_jobs SET status = 'failed', error_code = 'INTERRUPTED', error_message = ?1, "
+        "updated_at = ?2 WHERE " +
+            without_task,
+        kInterruptedMessage, now));
+    TRY(db::run_statement(
+        conn,
+        "UPDATE result_cards SET revision = revision + 1, status = 'failed', error_code = 'INTERRUPTED', "
+        "error_message = ?1, updated_at = ?2 WHERE " +
+            without_task,
+        kInterruptedMessage, now));
+    TRY(db::run_statement(
         conn,
         "UPDATE generation_jobs SET status = 'failed', error_code = 'NETWORK_RETRYABLE', error_message = ?1, "
         "updated_at = ?2 WHERE " +
             with_task,
         kNetworkRetryableAtStartMessage, now));
-    TRY(run_statement(
+    TRY(db::run_statement(
         conn,
         "UPDATE result_cards SET revision = revision + 1, status = 'failed', error_code = 'NETWORK_RETRYABLE', "
         "error_message = ?1, updated_at = ?2 WHERE " +

@@ -94,6 +94,15 @@ private:
     int m_bind_error = SQLITE_OK;
 };
 
+// Prepares one statement, binds the values in order and runs it to the end; answers the number of
+// changed rows.
+template <typename... Values>
+Result<std::int64_t> run_statement(const Connection& conn, std::string_view sql, const Values&... values) {
+    auto stmt = TRY(Statement::prepare(conn, sql));
+    stmt.bind_all(values...);
+    return stmt.run();
+}
+
 enum class TxMode { Deferred, Immediate };
 
 // A transaction that rolls back when it leaves scope uncommitted.

@@ -123,9 +123,7 @@ Result<void> update_generator_card_row(const db::Connection& conn, std::string_v
 }
 
 Result<void> delete_generator_card_row(const db::Connection& conn, std::string_view card_id) {
-    auto remove = TRY(db::Statement::prepare(conn, "DELETE FROM generator_cards WHERE id = ?1"));
-    remove.bind_all(card_id);
-    TRY(remove.run());
+    TRY(db::run_statement(conn, "DELETE FROM generator_cards WHERE id = ?1", card_id));
     return {};
 }
 

@@ -163,10 +163,8 @@ Result<std::optional<std::string>> delete_product_logo_row(const db::Connection&
     remove.bind_all(logo_id);
     TRY(remove.run());
     if (is_builtin) {
-        auto tombstone = TRY(db::Statement::prepare(
-            conn, "INSERT OR IGNORE INTO deleted_builtin_logos (logo_id, deleted_at) VALUES (?1, ?2)"));
-        tombstone.bind_all(logo_id, now);
-        TRY(tombstone.run());
+        TRY(db::run_statement(conn, "INSERT OR IGNORE INTO deleted_builtin_logos (logo_id, deleted_at) VALUES (?1, ?2)",
+                              logo_id, now));
     }
     // Whatever the flag: a built-in logo whose image was replaced has a managed file to remove too.
     auto freed = TRY(file_freed_by(conn, path));

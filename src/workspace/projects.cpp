@@ -106,9 +106,7 @@ Result<CanvasProjectSummary> rename_project_row(const db::Connection& conn, std:
 }
 
 Result<void> delete_project_row(const db::Connection& conn, std::string_view project_id) {
-    auto remove = TRY(db::Statement::prepare(conn, "DELETE FROM projects WHERE id = ?1"));
-    remove.bind_all(project_id);
-    TRY(remove.run());
+    TRY(db::run_statement(conn, "DELETE FROM projects WHERE id = ?1", project_id));
     return {};
 }
 

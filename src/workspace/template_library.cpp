@@ -31,10 +31,9 @@ Result<bool> group_exists(const db::Connection& conn, std::string_view group_id)
 }
 
 Result<void> tombstone_builtin_template(const db::Connection& conn, std::string_view template_id, std::int64_t now) {
-    auto insert = TRY(db::Statement::prepare(
-        conn, "INSERT OR IGNORE INTO deleted_builtin_templates (template_id, deleted_at) VALUES (?1, ?2)"));
-    insert.bind_all(template_id, now);
-    TRY(insert.run());
+    TRY(db::run_statement(conn,
+                          "INSERT OR IGNORE INTO deleted_builtin_templates (template_id, deleted_at) VALUES (?1, ?2)",
+                          template_id, now));
     return {};
 }
 
