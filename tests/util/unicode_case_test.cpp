@@ -1,6 +1,7 @@
 #include "util/unicode_case.h"
 
 #include "support/temp_dir.h"
+#include "support/turkish_locale.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
@@ -63,18 +64,6 @@ void expect_every_mapping() {
 
 TEST(UnicodeCaseTest, FullMappingOfTheRootLocale) { expect_every_mapping(); }
 
-// The C library's Turkish locale, made for this run in a temporary folder when the machine has
-// none installed; empty when neither works.
-std::string turkish_c_locale(const test::TempDir& dir) {
-    if (std::setlocale(LC_ALL, "tr_TR.UTF-8")) return "tr_TR.UTF-8";
-    const std::string made = (dir.path() / "tr_TR.UTF-8").string();
-    const std::string command = "localedef -i tr_TR -f UTF-8 '" + made + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return {};
-    ::setenv("LOCPATH", dir.path().c_str(), 1);
-    if (std::setlocale(LC_ALL, "tr_TR.UTF-8")) return "tr_TR.UTF-8";
-    return {};
-}
-
 class DefaultLocales : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -95,7 +84,7 @@ protected:
 // The process's own locale and ICU's default locale are both set to ones whose rules differ
 // from the root locale's; the mapping stays the same.
 TEST_F(DefaultLocales, TurkishAndLithuanianChangeNothing) {
-    const std::string turkish = turkish_c_locale(m_dir);
+    const std::string turkish = test::set_turkish_c_locale(m_dir);
     if (turkish.empty()) {
         ADD_FAILURE() << "no Turkish C locale could be set or made with localedef";
     } else {
