@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -470,6 +471,8 @@ struct PromptCase {
     std::vector<std::string_view> sections;
 };
 
+void PrintTo(const PromptCase& c, std::ostream* out) { *out << c.name; }
+
 std::string joined(const std::vector<std::string_view>& sections) {
     std::string out;
     for (const auto section : sections) {
@@ -688,6 +691,8 @@ struct RefCase {
     std::string_view expected;
 };
 
+void PrintTo(const RefCase& c, std::ostream* out) { *out << c.name; }
+
 class ImageRef : public ::testing::TestWithParam<RefCase> {};
 
 TEST_P(ImageRef, NamesTheImageInTheModelsForm) {
@@ -711,6 +716,8 @@ struct SanitizeCase {
     std::size_t max_chars;
     std::string expected;
 };
+
+void PrintTo(const SanitizeCase& c, std::ostream* out) { *out << c.name; }
 
 class SanitizePromptText : public ::testing::TestWithParam<SanitizeCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct PayloadCase {
     std::string_view resolution;
     std::string_view expected;
 };
+
+void PrintTo(const PayloadCase& c, std::ostream* out) { *out << c.name; }
 
 class TaskPayload : public ::testing::TestWithParam<PayloadCase> {};
 
@@ -87,6 +90,8 @@ struct RefusalCase {
     std::string_view ratio;
     std::string_view expected;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
 class TaskPayloadRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
