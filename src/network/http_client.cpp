@@ -50,8 +50,6 @@ std::expected<void, HttpFailure> check_sendable(const HttpRequest& request) {
 
 HttpFailure redirect_refused(std::string reason) { return {HttpFailureKind::Transport, std::move(reason)}; }
 
-const HttpBody kNoBody{};
-
 }  // namespace
 
 KieHttpClient::KieHttpClient(CurlEasy handle, ProxyPolicy proxy, KieNetworkConfig config, milliseconds total,
@@ -70,6 +68,7 @@ HttpOutcome KieHttpClient::send(const HttpRequest& request, const BodyPolicy& po
     // The proxy is settled once for the call; redirects keep it.
     const ProxyRoute route = m_proxy.route_for(url->text);
     const auto deadline = Clock::now() + m_total_timeout;
+    const HttpBody no_body;
     std::size_t visited = 1;
     HttpMethod method = request.method;
     bool keeps_body = true;
@@ -82,7 +81,7 @@ HttpOutcome KieHttpClient::send(const HttpRequest& request, const BodyPolicy& po
         const TransferRequest hop{
             .url = *url,
             .method = method,
-            .body = keeps_body ? request.body : kNoBody,
+            .body = keeps_body ? request.body : no_body,
             .bearer_token = bearer ? &*request.bearer_token : nullptr,
         };
         const TransferSettings settings{
