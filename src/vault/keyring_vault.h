@@ -38,8 +38,6 @@ public:
     Result<void> set_secret(std::string_view account, std::string_view secret) override;
     Result<void> delete_secret(std::string_view account) override;
 
-    const std::filesystem::path& legacy_path() const { return m_legacy_path; }
-
 private:
     KeyringVault(std::shared_ptr<KeyringDriver> driver, std::filesystem::path legacy_path, LegacyPurger purger);
 
