@@ -1,4 +1,4 @@
-#include "kie/bearer_header.h"
+#include "kie/bearer_token.h"
 
 #include "util/text.h"
 
@@ -17,10 +17,10 @@ bool holds_control_character(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> bearer_header_value(std::string_view api_key) {
+Result<std::string> bearer_token(std::string_view api_key) {
     const std::string_view key = trim_unicode_whitespace(api_key);
     if (holds_control_character(key)) return fail(StudioError::validation(std::string(kInvalidApiKeyMessage)));
-    return "Bearer " + std::string(key);
+    return std::string(key);
 }
 
 }  // namespace lumacrest

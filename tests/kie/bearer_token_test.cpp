@@ -1,4 +1,4 @@
-#include "kie/bearer_header.h"
+#include "kie/bearer_token.h"
 
 #include "support/assertions.h"
 
@@ -9,7 +9,7 @@
 namespace lumacrest::test {
 namespace {
 
-TEST(BearerHeaderTest, TrimsTheKeyAndRefusesControlCharacters) {
+TEST(BearerTokenTest, TrimsTheKeyAndRefusesControlCharacters) {
     const Result<std::string> refused = fail(StudioError::validation("请输入有效的 Kie.ai API Key"));
     struct Case {
         const char* name;
@@ -17,11 +17,11 @@ TEST(BearerHeaderTest, TrimsTheKeyAndRefusesControlCharacters) {
         Result<std::string> expected;
     };
     const Case cases[] = {
-        {"plain", "sk-abc123", "Bearer sk-abc123"},
-        {"ascii blanks around", "  sk-abc123\t\r\n", "Bearer sk-abc123"},
-        {"unicode blanks around", "\u3000\u00a0sk-abc123\u2028\u0085", "Bearer sk-abc123"},
-        {"inner space kept", "sk abc", "Bearer sk abc"},
-        {"non-ascii kept", "sk-密钥", "Bearer sk-密钥"},
+        {"plain", "sk-abc123", "sk-abc123"},
+        {"ascii blanks around", "  sk-abc123\t\r\n", "sk-abc123"},
+        {"unicode blanks around", "\u3000\u00a0sk-abc123\u2028\u0085", "sk-abc123"},
+        {"inner space kept", "sk abc", "sk abc"},
+        {"non-ascii kept", "sk-密钥", "sk-密钥"},
         {"inner CR LF", "sk-abc\r\nX-Injected: 1", refused},
         {"inner LF", "sk-abc\nx", refused},
         {"inner tab", "sk\tabc", refused},
@@ -33,7 +33,7 @@ TEST(BearerHeaderTest, TrimsTheKeyAndRefusesControlCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(bearer_header_value(c.key), c.expected);
+        EXPECT_EQ(bearer_token(c.key), c.expected);
     }
 }
 
