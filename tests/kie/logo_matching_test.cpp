@@ -7,7 +7,6 @@
 #include "util/json.h"
 
 #include <gtest/gtest.h>
-#include <unicode/uloc.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -97,12 +96,7 @@ TEST(LogoMatching, AnswersWholeCopiesOfTheMatchedRecords) {
 // rules "I" would lower to a dotless "ı" and "insight" would no longer match "INSIGHT".
 class TurkishLocale : public ::testing::Test {
 protected:
-    void TearDown() override {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_setDefault("en_US", &status);
-    }
+    LocaleRestorer m_restorer;
     TempDir m_dir;
 };
 
@@ -110,9 +104,7 @@ TEST_F(TurkishLocale, CapitalIStillLowersToADottedI) {
     const std::string turkish = set_turkish_c_locale(m_dir);
     ASSERT_FALSE(turkish.empty()) << "no Turkish C locale could be set or made with localedef";
     ASSERT_EQ(std::towlower(L'I'), static_cast<std::wint_t>(0x131)) << "the locale is not really Turkish";
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault("tr_TR", &status);
-    ASSERT_TRUE(U_SUCCESS(status));
+    ASSERT_TRUE(set_icu_default_locale("tr_TR"));
 
     const std::vector<ProductLogoRecord> logos{{"logo_insight", "Insight", {"INSIGHT"}, "", false, 0, 0}};
     for (const char* title : {"INSIGHT 洞察", "INSIGHT notes", "用Insight做笔记"}) {

@@ -1,5 +1,7 @@
 #include "support/turkish_locale.h"
 
+#include <unicode/uloc.h>
+
 #include <clocale>
 #include <cstdlib>
 
@@ -13,6 +15,18 @@ std::string set_turkish_c_locale(const TempDir& dir) {
     ::setenv("LOCPATH", dir.path().c_str(), 1);
     if (std::setlocale(LC_ALL, "tr_TR.UTF-8")) return "tr_TR.UTF-8";
     return {};
+}
+
+bool set_icu_default_locale(const char* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(locale, &status);
+    return U_SUCCESS(status);
+}
+
+LocaleRestorer::~LocaleRestorer() {
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    set_icu_default_locale("en_US");
 }
 
 }  // namespace lumacrest::test

@@ -66,18 +66,11 @@ TEST(UnicodeCaseTest, FullMappingOfTheRootLocale) { expect_every_mapping(); }
 
 class DefaultLocales : public ::testing::Test {
 protected:
-    void TearDown() override {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_setDefault("en_US", &status);
-    }
     static void set_icu_default(const char* locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_setDefault(locale, &status);
-        ASSERT_TRUE(U_SUCCESS(status)) << locale;
+        ASSERT_TRUE(test::set_icu_default_locale(locale)) << locale;
         ASSERT_STREQ(uloc_getDefault(), locale);
     }
+    test::LocaleRestorer m_restorer;
     test::TempDir m_dir;
 };
 
