@@ -103,19 +103,32 @@ TEST_F(HttpKieGatewayTest, AKeyWithALineBreakNeverLeaves) {
 }
 
 TEST_F(HttpKieGatewayTest, NoReplyAndTimeOutsMapPerOperation) {
-    m_service.on("GET", "/api/v1/chat/credit",
-                 reply(200, "application/json", R"({"code":200,"data":1})", std::chrono::milliseconds(400)));
-    m_service.on("GET", "/api/v1/jobs/recordInfo",
-                 reply(200, "application/json", R"({"code":200,"data":{}})", std::chrono::milliseconds(400)));
-    // 15 s and 20 s scaled down to 15 ms and 20 ms.
+    const auto late = std::chrono::milliseconds(400);
+    m_service.on("GET", "/api/v1/chat/credit", reply(200, "application/json", R"({"code":200,"data":1})", late));
+    m_service.on("POST", "/api/file-stream-upload", reply(200, "application/json", R"({"code":200})", late));
+    m_service.on("POST", "/api/v1/jobs/createTask", reply(200, "application/json", R"({"code":200})", late));
+    m_service.on("GET", "/api/v1/jobs/recordInfo", reply(200, "application/json", R"({"code":200,"data":{}})", late));
+    m_service.on("GET", "/r.png", reply(200, "image/png", "", late));
+    // Every time-out (15 s to 90 s) scaled down to milliseconds, all shorter than the delay.
     auto slow = gateway(1000);
-    EXPECT_EQ(slow.fetch_credits("sk-test-key", kDirect),
-              Result<CreditBalance>(fail(StudioError::network("连接超时，请检查网络或代理设置"))));
+    const StudioError timed_out = StudioError::network("连接超时，请检查网络或代理设置");
+    EXPECT_EQ(slow.fetch_credits("sk-test-key", kDirect), Result<CreditBalance>(fail(timed_out)));
+    EXPECT_EQ(slow.upload_file_stream("sk-test-key", "a.png", "image/png", make_png(2, 2), kDirect),
+              Result<std::string>(fail(timed_out)));
+    EXPECT_EQ(slow.create_task("sk-test-key", nlohmann::json::object(), kDirect),
+              (std::expected<std::string, CreateTaskFailure>(std::unexpected(CreateTaskFailure::other(timed_out)))));
+
+    // A query and a download that time out are asked again later, with the client's own text.
     const auto polled = slow.query_task("sk-test-key", "task-1", kDirect);
     ASSERT_FALSE(polled);
-    const auto* retryable = std::get_if<QueryTaskError::Retryable>(&polled.error().failure);
-    ASSERT_NE(retryable, nullptr);
-    EXPECT_FALSE(retryable->message.empty());
+    const auto* retry_poll = std::get_if<QueryTaskError::Retryable>(&polled.error().failure);
+    ASSERT_NE(retry_poll, nullptr);
+    EXPECT_FALSE(retry_poll->message.empty());
+    const auto downloaded = slow.download_result_bytes(result_url("/r.png"), kDirect);
+    ASSERT_FALSE(downloaded);
+    const auto* retry_download = std::get_if<QueryTaskError::Retryable>(&downloaded.error().failure);
+    ASSERT_NE(retry_download, nullptr);
+    EXPECT_TRUE(retry_download->message.starts_with("下载结果图连接异常：")) << retry_download->message;
 
     HttpKieGateway down(test_network_config(port_of_a_stopped_service(), m_service.certificates().ca_file()));
     const auto credits = down.fetch_credits("sk-test-key", kDirect);
