@@ -80,10 +80,13 @@ TEST_F(Dispatch, TwoRatiosGiveOneBatchWithTwoJobsAndCardsInRatioOrder) {
     EXPECT_TRUE(json.starts_with(R"({"batch":{"id":)")) << json;
     EXPECT_THAT(json, HasSubstr(R"(},"resultCards":[{"id":)"));
 
-    // Every job runs with the key that was checked.
+    // Every job runs with the key that was checked (a result download carries none).
     ASSERT_TRUE(wait_until_idle());
     EXPECT_EQ(gateway->count(GatewayCall::CreateTask), 2u);
-    for (const auto& call : gateway->calls()) EXPECT_EQ(call.api_key, kTestApiKey);
+    for (const auto& call : gateway->calls()) {
+        if (call.call == GatewayCall::Download) continue;
+        EXPECT_EQ(call.api_key, kTestApiKey);
+    }
 }
 
 TEST_F(Dispatch, ABlankModelIsSavedAsTheDefaultModel) {

@@ -205,6 +205,10 @@ TEST_F(JobRunner, ACardDeletedDuringTheUploadStillGetsItsTask) {
     EXPECT_EQ(gateway->count(GatewayCall::CreateTask), 1u);
     EXPECT_EQ(job_now(entry.job.id).task_id, "task-1");
     EXPECT_THAT(announced(entry.card.id), ElementsAre(kStatusUploading));
+    // The paid task's cover still reaches the history.
+    const auto history = sink->history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_FALSE(history[0].result_card_present);
 }
 
 TEST_F(JobRunner, AnExpiredAddressIsUploadedOnceMoreAndTheTaskCreatedAgain) {
@@ -249,10 +253,11 @@ TEST_F(JobRunner, ATaskNamedByAFailedCreationIsKeptAndPolled) {
     EXPECT_EQ(gateway->count(GatewayCall::CreateTask), 1u);
     const GenerationJobRecord job = job_now(entry.job.id);
     EXPECT_EQ(job.task_id, "task-named");
-    EXPECT_NE(job.status, kStatusFailed);
-    const auto statuses = announced(entry.card.id);
-    ASSERT_GE(statuses.size(), 2u);
-    EXPECT_EQ(statuses[1], kStatusGenerating);
+    EXPECT_EQ(job.status, kStatusSucceeded);
+    EXPECT_THAT(announced(entry.card.id), ElementsAre(kStatusUploading, kStatusGenerating, kStatusSucceeded));
+    const auto queries = calls_of(*gateway, GatewayCall::QueryTask);
+    ASSERT_FALSE(queries.empty());
+    EXPECT_EQ(queries[0].subject, "task-named");
 }
 
 TEST_F(JobRunner, ATaskIdThatCannotBeStoredIsNotFailedAsUncharged) {
@@ -261,9 +266,11 @@ TEST_F(JobRunner, ATaskIdThatCannotBeStoredIsNotFailedAsUncharged) {
             "WHEN NEW.status = 'generating' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     const LedgerEntry entry = run_one_job(valid_params(false), false);
     EXPECT_EQ(gateway->count(GatewayCall::CreateTask), 1u);
-    // The task exists: the job is neither failed nor left for a resubmission that would pay again.
-    const GenerationJobRecord job = job_now(entry.job.id);
-    EXPECT_NE(job.status, kStatusFailed);
+    // The task exists: the job is not failed as uncharged but polled with the id held in memory.
+    const auto queries = calls_of(*gateway, GatewayCall::QueryTask);
+    ASSERT_FALSE(queries.empty());
+    EXPECT_EQ(queries[0].subject, "task-1");
+    EXPECT_NE(job_now(entry.job.id).status, kStatusFailed);
     EXPECT_THAT(announced(entry.card.id), Not(::testing::Contains(kStatusFailed)));
 }
 
