@@ -16,8 +16,12 @@ void ManualTaskRuntime::spawn(std::function<void()> task) {
     const std::lock_guard lock(m_mutex);
     ++m_running;
     ++m_spawned;
-    m_threads.emplace_back([this, task = std::move(task)] {
+    m_threads.emplace_back([this, task = std::move(task)]() mutable {
         run_guarded(task);
+        // What the task holds (the engine, and through it this runtime) goes before the task
+        // counts as ended, so the last reference is never dropped on this thread after the test
+        // stopped waiting.
+        task = nullptr;
         {
             const std::lock_guard done(m_mutex);
             --m_running;
