@@ -16,8 +16,11 @@ void ManualTaskRuntime::spawn(std::function<void()> task) {
     const std::lock_guard lock(m_mutex);
     ++m_running;
     ++m_spawned;
-    m_threads.emplace_back([this, task = std::move(task)] {
+    m_threads.emplace_back([this, task = std::move(task)]() mutable {
         run_guarded(task);
+        // What the task holds (the engine, and through it this runtime) goes before the task
+        // counts as ended, so the last owner of the runtime is never one of its own threads.
+        task = nullptr;
         {
             const std::lock_guard done(m_mutex);
             --m_running;
