@@ -1,4 +1,5 @@
 #include "util/files.h"
+#include "util/text.h"
 #include "workspace/builtin_catalogs.h"
 #include "workspace/migration.h"
 #include "workspace/projects.h"
@@ -33,6 +34,10 @@ Result<void> create_missing_indexes(const db::Connection& conn) {
 }  // namespace
 
 Result<std::shared_ptr<WorkspaceStore>> WorkspaceStore::open(const std::filesystem::path& data_root) {
+    // Stored paths are texts: under a root that is not UTF-8 a stored cover path would name a
+    // file that does not exist.
+    if (!is_valid_utf8(data_root.native()))
+        return fail(StudioError::storage("数据目录路径不是有效的 UTF-8 文本：" + to_valid_utf8(data_root.native())));
     TRY(make_directories(data_root));
     // Taken before anything else is touched, so a second process changes nothing.
     auto root_lock = TRY(DataRootLock::acquire(data_root));

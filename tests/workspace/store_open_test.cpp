@@ -1,4 +1,5 @@
 #include "support/store_fixture.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -134,6 +135,17 @@ TEST_F(StoreOpenFailure, RootThatCannotBeCreated) {
     EXPECT_EQ(opened.error().kind(), ErrorKind::Storage);
     EXPECT_EQ(opened.error().message(), "Not a directory");
     EXPECT_EQ(read_text(dir / "blocker"), "a file where the root's parent should be");
+}
+
+TEST_F(StoreOpenFailure, RootThatIsNotUtf8IsRefusedBeforeAnythingIsMade) {
+    const auto root = dir / "caf\xe9-data";
+    const auto opened = WorkspaceStore::open(root);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind(), ErrorKind::Storage);
+    EXPECT_TRUE(opened.error().message().starts_with("数据目录路径不是有效的 UTF-8 文本："))
+        << opened.error().message();
+    EXPECT_TRUE(is_valid_utf8(opened.error().message()));
+    EXPECT_FALSE(std::filesystem::exists(root));
 }
 
 TEST_F(StoreOpenFailure, FileThatIsNotADatabaseIsLeftAlone) {

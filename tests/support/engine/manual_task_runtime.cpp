@@ -19,7 +19,8 @@ void ManualTaskRuntime::spawn(std::function<void()> task) {
     m_threads.emplace_back([this, task = std::move(task)]() mutable {
         run_guarded(task);
         // What the task holds (the engine, and through it this runtime) goes before the task
-        // counts as ended, so the last owner of the runtime is never one of its own threads.
+        // counts as ended, so the last reference is never dropped on this thread after the test
+        // stopped waiting.
         task = nullptr;
         {
             const std::lock_guard done(m_mutex);
