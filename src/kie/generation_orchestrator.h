@@ -168,6 +168,9 @@ public:
     Result<ResultCard> retry_result_card(std::string_view result_card_id);
     // The number of poll tasks started.
     Result<std::size_t> resume_recoverable_network_jobs(bool only_orphans);
+    // The same sweep as a task of its own, for callers on the window's thread (the key is read
+    // from the vault); its outcome is dropped.
+    void resume_recoverable_network_jobs_in_background(bool only_orphans);
 
     // ---- The key and connectivity commands ----
 
@@ -194,6 +197,8 @@ private:
 
     // Starts a detached task that holds this orchestrator.
     void spawn(std::function<void(GenerationOrchestrator&)> task);
+    // Starts a task that polls the job's existing remote task under the attempt.
+    void spawn_poll(std::string job_id, std::string task_id, std::string api_key, std::int64_t attempt);
 
     const std::shared_ptr<WorkspaceStore> m_store;
     const std::shared_ptr<CredentialVault> m_vault;

@@ -210,6 +210,14 @@ TEST_F(PollLoop, ACoverThatCannotBeWrittenFailsTheJob) {
     expect_failed("STORAGE_ERROR", "写入本地封面文件失败：Not a directory");
 }
 
+TEST_F(PollLoop, ASuccessThatCannotBeRecordedFailsTheJob) {
+    run_sql(*store,
+            "CREATE TRIGGER refuse_covers BEFORE INSERT ON history_covers "
+            "BEGIN SELECT RAISE(ABORT, 'history is read-only'); END");
+    poll();
+    expect_failed("STORAGE_ERROR", "本地存储读写异常：history is read-only");
+}
+
 TEST_F(PollLoop, ASecondRoutineForTheSameAttemptDoesNothing) {
     ASSERT_TRUE(engine->enter_poll(entry.job.id, 1));
     poll();
