@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -39,8 +40,13 @@ constexpr int kJobs = 100;
 // Runs killed at a random moment, then runs left to finish.
 constexpr int kKilledRuns = 40;
 constexpr int kFinishingRuns = 4;
-constexpr int kShortestLifeMs = 5;
-constexpr int kLongestLifeMs = 250;
+// A killed run dies, one time in five, within its first moments (opening the store, repairing,
+// resuming); otherwise a random moment after the service has logged a random number of its
+// requests, so the kills fall at random points of the work whatever the speed of the machine.
+constexpr int kEarlyKillOneIn = 5;
+constexpr int kLongestEarlyLifeMs = 80;
+constexpr int kMostRequestsBeforeKill = 100;
+constexpr int kLongestLateDelayMs = 20;
 constexpr auto kFinishLimit = std::chrono::seconds(45);
 constexpr unsigned kDefaultSeed = 20240611;
 
@@ -80,8 +86,8 @@ public:
 
     bool started() const { return m_pid > 0; }
 
-    // The exit status when the process ended within the limit.
-    std::optional<int> wait_for(std::chrono::milliseconds limit) {
+    // The exit status when the process ended within the limit and before `enough` said so.
+    std::optional<int> wait_for(std::chrono::milliseconds limit, const std::function<bool()>& enough = {}) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!m_status) {
             int status = 0;
@@ -90,7 +96,7 @@ public:
                 m_status = status;
                 break;
             }
-            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            if (std::chrono::steady_clock::now() >= deadline || (enough && enough())) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return m_status;
@@ -211,6 +217,40 @@ struct ServiceLog {
     }
 };
 
+// Counts the lines a growing file has gained since the watcher was made.
+class LineCounter {
+public:
+    explicit LineCounter(const std::filesystem::path& path) : m_in(path) { m_in.seekg(0, std::ios::end); }
+
+    std::size_t lines() {
+        char c = 0;
+        while (m_in.get(c))
+            if (c == '\n') ++m_lines;
+        m_in.clear();  // at the end for now; the file grows
+        return m_lines;
+    }
+
+private:
+    std::ifstream m_in;
+    std::size_t m_lines = 0;
+};
+
+// When a killed run dies: after a time, or that long after the service logged some more requests.
+struct KillMoment {
+    std::chrono::milliseconds life;
+    std::optional<std::size_t> requests;
+    std::chrono::milliseconds delay{0};
+};
+
+KillMoment random_kill_moment(std::mt19937& random) {
+    if (std::uniform_int_distribution<int>(1, kEarlyKillOneIn)(random) == 1)
+        return {std::chrono::milliseconds(std::uniform_int_distribution<int>(0, kLongestEarlyLifeMs)(random)),
+                std::nullopt};
+    const auto requests = std::uniform_int_distribution<std::size_t>(1, kMostRequestsBeforeKill)(random);
+    const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, kLongestLateDelayMs)(random));
+    return {std::chrono::duration_cast<std::chrono::milliseconds>(kFinishLimit), requests, delay};
+}
+
 // What the runs' start-ups did, summed over the report lines.
 struct StartupCounts {
     std::size_t resumed = 0;
@@ -292,18 +332,21 @@ protected:
 TEST_F(EngineCrash, KilledStudiosLeaveEveryJobSettledAndNoTaskPaidTwice) {
     const unsigned seed = crash_seed();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> life_ms(kShortestLifeMs, kLongestLifeMs);
 
     int kills = 0;
     int runs = 0;
     bool finished = false;
     for (; runs < kKilledRuns + kFinishingRuns && !finished; ++runs) {
         const bool killed_run = runs < kKilledRuns;
+        const KillMoment moment =
+            killed_run ? random_kill_moment(random)
+                       : KillMoment{std::chrono::duration_cast<std::chrono::milliseconds>(kFinishLimit), std::nullopt};
+        LineCounter requests(m_service_dir / kServiceLog);
         auto studio = start_studio(runs);
         ASSERT_TRUE(studio->started());
-        const auto life = killed_run ? std::chrono::milliseconds(life_ms(random))
-                                     : std::chrono::duration_cast<std::chrono::milliseconds>(kFinishLimit);
-        const auto status = studio->wait_for(life);
+        auto status =
+            studio->wait_for(moment.life, [&] { return moment.requests && requests.lines() >= *moment.requests; });
+        if (!status && moment.requests) status = studio->wait_for(moment.delay);
         if (!status) {
             ASSERT_TRUE(killed_run) << "run " << runs << " did not finish";
             studio->kill_now();
