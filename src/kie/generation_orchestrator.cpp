@@ -40,6 +40,10 @@ std::shared_ptr<std::mutex> get_or_create(std::map<std::string, std::shared_ptr<
 
 }  // namespace
 
+NetworkSettings network_settings_of(const AppSettings& settings) {
+    return {settings.proxy_mode, settings.manual_proxy_url};
+}
+
 std::string mask_api_key(std::string_view trimmed_key) {
     std::string bullets;
     if (trimmed_key.size() <= 8) {
@@ -103,8 +107,7 @@ void GenerationOrchestrator::fail_job(std::string_view job_id, std::int64_t atte
 }
 
 Result<NetworkSettings> GenerationOrchestrator::network_settings() {
-    const AppSettings settings = TRY(m_store->get_settings());
-    return NetworkSettings{settings.proxy_mode, settings.manual_proxy_url};
+    return network_settings_of(TRY(m_store->get_settings()));
 }
 
 Result<std::vector<LogoInput>> GenerationOrchestrator::collect_logo_inputs(const GeneratorCardParams& params,

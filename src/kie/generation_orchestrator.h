@@ -214,6 +214,9 @@ private:
     std::set<std::pair<std::string, std::int64_t>, std::less<>> m_in_flight_polls;
 };
 
+// The proxy settings of a service call, as the saved settings give them.
+NetworkSettings network_settings_of(const AppSettings& settings);
+
 // The masked form of a stored key (first four and last four bytes around four bullets, or eight
 // bullets for a key of eight bytes or fewer), never splitting a character.
 std::string mask_api_key(std::string_view trimmed_key);

@@ -46,9 +46,6 @@ std::string percent_encoded(std::string_view value) {
 
 std::string_view as_text(const Bytes& body) { return {reinterpret_cast<const char*>(body.data()), body.size()}; }
 
-bool refuses_key(std::uint16_t status) { return status == 401 || status == 403; }
-bool is_busy(std::uint16_t status) { return status == 429 || status >= 500; }
-
 HttpRequest request_to(HttpMethod method, std::string url, std::optional<std::string> token, HttpBody body = {}) {
     HttpRequest request;
     request.method = method;
@@ -67,7 +64,7 @@ BodyPolicy body_policy(std::function<bool(std::uint16_t)> read_body, std::option
 
 // An envelope body is read unless the status alone already answers: a refused key always does.
 BodyPolicy envelope_policy() {
-    return body_policy([](std::uint16_t status) { return !refuses_key(status); });
+    return body_policy([](std::uint16_t status) { return !is_key_refusal(status); });
 }
 
 // A call that ended without a whole reply, as the reply mappings take it.
@@ -140,7 +137,8 @@ std::expected<TaskPoll, QueryTaskError> HttpKieGateway::query_task(std::string_v
     path.append(percent_encoded(task_id));
     const auto request = request_to(HttpMethod::Get, https_url(m_config.hosts.api_host, path), std::move(*token));
     // A busy service answers by its status alone.
-    const auto policy = body_policy([](std::uint16_t status) { return !refuses_key(status) && !is_busy(status); });
+    const auto policy =
+        body_policy([](std::uint16_t status) { return !is_key_refusal(status) && !is_busy_reply(status); });
     const auto reply = client->send(request, policy);
     if (!reply) return std::unexpected(no_reply(reply.error(), query_no_reply));
     return map_query_reply(reply->status, as_text(reply->body));

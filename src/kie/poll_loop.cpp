@@ -83,7 +83,7 @@ void PollRoutine::run() {
         if (!sleep(1)) return;
         const auto settings = m_engine.store().get_settings();
         if (!settings) return fail(settings.error());
-        const NetworkSettings network{settings->proxy_mode, settings->manual_proxy_url};
+        const NetworkSettings network = network_settings_of(*settings);
 
         auto polled = m_engine.gateway().query_task(m_api_key, m_task_id, network);
         if (polled) {

@@ -81,8 +81,6 @@ std::string failed_status(int http_status) { return "下载生成结果图失败
 
 // ---- Shared readings of a reply ----
 
-bool refuses_key(std::int64_t code) { return code == 401 || code == 403; }
-bool is_busy(std::int64_t code) { return code == 429 || code >= 500; }
 bool is_success(int http_status, const ServiceEnvelope& envelope) {
     return http_status == 200 && envelope.response_code == 200;
 }
@@ -205,10 +203,10 @@ std::optional<std::string> first_result_url_in(const Json& holder) {
 
 Result<CreditBalance> map_credits_reply(int http_status, std::string_view body) {
     // A refused key is answered before the body is read: a gateway's page for it is no JSON.
-    if (refuses_key(http_status)) return fail(StudioError::api_key_missing(std::string(credits_text::kKeyRefused)));
+    if (is_key_refusal(http_status)) return fail(StudioError::api_key_missing(std::string(credits_text::kKeyRefused)));
     auto envelope = read_service_envelope(http_status, body, credits_text::kFallback);
     if (!envelope) return fail(StudioError::network(std::string(credits_text::kUnreadable) + envelope.error()));
-    if (refuses_key(envelope->response_code))
+    if (is_key_refusal(envelope->response_code))
         return fail(StudioError::api_key_missing(std::string(credits_text::kKeyRefused)));
     if (!is_success(http_status, *envelope))
         return fail(
@@ -226,10 +224,10 @@ StudioError credits_no_reply(bool timed_out, std::string_view client_text) {
 // ---- Reference upload ----
 
 Result<std::string> map_upload_reply(int http_status, std::string_view body, const AddressCheck& check) {
-    if (refuses_key(http_status)) return fail(StudioError::api_key_missing(std::string(upload_text::kKeyRefused)));
+    if (is_key_refusal(http_status)) return fail(StudioError::api_key_missing(std::string(upload_text::kKeyRefused)));
     auto envelope = read_service_envelope(http_status, body, upload_text::kFallback);
     if (!envelope) return fail(StudioError::network(std::string(upload_text::kUnreadable) + envelope.error()));
-    if (refuses_key(envelope->response_code))
+    if (is_key_refusal(envelope->response_code))
         return fail(StudioError::api_key_missing(std::string(upload_text::kKeyRefused)));
     if (!is_success(http_status, *envelope))
         return fail(
@@ -265,7 +263,7 @@ std::expected<std::string, CreateTaskFailure> map_create_task_reply(int http_sta
         return Failure(CreateTaskFailure::other(StudioError::api_key_missing(std::string(create_text::kKeyRefused)),
                                                 std::move(task_id)));
     };
-    if (refuses_key(http_status)) return key_refused();
+    if (is_key_refusal(http_status)) return key_refused();
     auto envelope = read_service_envelope(http_status, body, create_text::kFallback);
     if (!envelope)
         return Failure(
@@ -276,7 +274,7 @@ std::expected<std::string, CreateTaskFailure> map_create_task_reply(int http_sta
     // A reply that names a task may have started a paid task: it is never read as a refusal for
     // credit or for an expired address, and any failure carries the id so the task is polled.
     auto task_id = named_task_id(*envelope);
-    if (refuses_key(code)) return key_refused(std::move(task_id));
+    if (is_key_refusal(code)) return key_refused(std::move(task_id));
     if (!task_id) {
         if (http_status == 402 || code == 402 || reports_insufficient_credit(message))
             return Failure(
@@ -307,20 +305,20 @@ bool is_likely_expired_temp_url_msg(std::string_view message) {
 std::expected<TaskPoll, QueryTaskError> map_query_reply(int http_status, std::string_view body) {
     using Failure = std::unexpected<QueryTaskError>;
     // Decided by the status alone, before the body is read.
-    if (is_busy(http_status)) return Failure(QueryTaskError::retryable(query_text::busy_status(http_status)));
+    if (is_busy_reply(http_status)) return Failure(QueryTaskError::retryable(query_text::busy_status(http_status)));
     const auto key_refused = [] {
         return Failure(QueryTaskError::fatal(StudioError::api_key_missing(std::string(query_text::kKeyRefused))));
     };
-    if (refuses_key(http_status)) return key_refused();
+    if (is_key_refusal(http_status)) return key_refused();
 
     auto envelope = read_service_envelope(http_status, body, query_text::kFallback);
     if (!envelope) return Failure(QueryTaskError::retryable(std::string(query_text::kUnreadable) + envelope.error()));
     const std::int64_t code = envelope->response_code;
     const std::string& message = envelope->response_message;
-    if (refuses_key(code)) return key_refused();
+    if (is_key_refusal(code)) return key_refused();
     if (http_status == 402 || code == 402)
         return Failure(QueryTaskError::fatal(StudioError::insufficient_credits(std::string(query_text::kNoCredit))));
-    if (is_busy(code)) return Failure(QueryTaskError::retryable(query_text::busy_code(code, message)));
+    if (is_busy_reply(code)) return Failure(QueryTaskError::retryable(query_text::busy_code(code, message)));
     if (!is_success(http_status, *envelope))
         return TaskPoll::Failed{query_text::failed_code(code), query_text::failed_query(code, message)};
 
@@ -362,7 +360,7 @@ StudioError invalid_result_address(std::string_view parser_text) {
 }
 
 std::optional<QueryTaskError> map_download_status(int http_status) {
-    if (is_busy(http_status)) return QueryTaskError::retryable(download_text::busy_status(http_status));
+    if (is_busy_reply(http_status)) return QueryTaskError::retryable(download_text::busy_status(http_status));
     if (http_status < 200 || http_status > 299)
         return QueryTaskError::fatal(StudioError::network(download_text::failed_status(http_status)));
     return std::nullopt;
@@ -385,5 +383,8 @@ std::expected<ImageBytes, QueryTaskError> finish_download(ImageBytes bytes) {
         return std::unexpected(QueryTaskError::fatal(std::move(inspected).error()));
     return bytes;
 }
+
+bool is_key_refusal(std::int64_t code) { return code == 401 || code == 403; }
+bool is_busy_reply(std::int64_t code) { return code == 429 || code >= 500; }
 
 }  // namespace lumacrest

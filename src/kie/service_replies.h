@@ -27,6 +27,11 @@ using ImageBytes = std::vector<std::uint8_t>;
 // passes the outbound-address rule. Its error is answered unchanged.
 using AddressCheck = std::function<Result<void>(std::string_view url)>;
 
+// An HTTP status or service code that refuses the key (401, 403), and one of a busy service (429,
+// 5xx); the gateway reads them too, to skip bodies the status alone answers.
+bool is_key_refusal(std::int64_t code);
+bool is_busy_reply(std::int64_t code);
+
 // ---- Credit balance ----
 
 Result<CreditBalance> map_credits_reply(int http_status, std::string_view body);
