@@ -24,26 +24,6 @@ std::string https_url(std::string_view host, std::string_view path) {
     return url;
 }
 
-// A query value with everything but the unreserved characters percent-encoded.
-std::string percent_encoded(std::string_view value) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
-        }
-    }
-    return out;
-}
-
 std::string_view as_text(const Bytes& body) { return {reinterpret_cast<const char*>(body.data()), body.size()}; }
 
 HttpRequest request_to(HttpMethod method, std::string url, std::optional<std::string> token, HttpBody body = {}) {

@@ -62,4 +62,13 @@ std::expected<ParsedUrl, std::string> resolve_url_reference(const ParsedUrl& bas
     return set_and_read(url.get(), reference);
 }
 
+std::string percent_encoded(std::string_view value) {
+    // libcurl ignores the handle here; a value of any length and content is accepted.
+    char* escaped = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+    if (!escaped) return {};
+    std::string out(escaped);
+    curl_free(escaped);
+    return out;
+}
+
 }  // namespace lumacrest

@@ -31,4 +31,7 @@ std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text);
 // Resolves a reference (absolute, or relative as in a Location header) against a base URL.
 std::expected<ParsedUrl, std::string> resolve_url_reference(const ParsedUrl& base, std::string_view reference);
 
+// A query value with every byte but the unreserved characters percent-encoded, as libcurl does it.
+std::string percent_encoded(std::string_view value);
+
 }  // namespace lumacrest
