@@ -22,13 +22,13 @@ JsonResult<Bytes> read_json_byte_array(const Json& value) {
     Bytes bytes;
     bytes.reserve(value.size());
     for (const auto& element : value) {
-        if (element.is_number_unsigned() && element.get<std::uint64_t>() <= 255) {
-            bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
-        } else if (element.is_number_integer()) {
-            return json_fail("invalid value: integer `" + element.dump() + "`, expected u8");
-        } else {
-            return json_fail(invalid_type(element, "u8"));
-        }
+        if (!element.is_number_integer()) return json_fail(invalid_type(element, "u8"));
+        // Parsed whole numbers are unsigned when they are not negative, signed when built in code.
+        const bool in_range = element.is_number_unsigned()
+                                  ? element.get<std::uint64_t>() <= 255
+                                  : element.get<std::int64_t>() >= 0 && element.get<std::int64_t>() <= 255;
+        if (!in_range) return json_fail("invalid value: integer `" + element.dump() + "`, expected u8");
+        bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
     }
     return bytes;
 }

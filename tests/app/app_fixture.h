@@ -10,9 +10,16 @@
 #include "support/store_fixture.h"
 
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <thread>
+
+namespace lumacrest {
+inline void PrintTo(const CommandOutcome& outcome, std::ostream* out) {
+    *out << (outcome.ok ? "ok " : "err ") << outcome.json;
+}
+}  // namespace lumacrest
 
 namespace lumacrest::test {
 
