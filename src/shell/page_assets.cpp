@@ -11,15 +11,7 @@ std::string_view stub_css();
 std::string_view stub_app_icon();
 std::string_view stub_workflows();
 
-std::span<const PageAssetEntry> page_asset_table() {
-    static const std::array<PageAssetEntry, 4> kTable{{
-        {"/assets/stub.css", {}, 0},
-        {"/builtin/app-icon.png", {}, 0},
-        {"/builtin/workflows.json", {}, 0},
-        {"/index.html", {}, 0},
-    }};
-    return kTable;
-}
+std::span<const PageAssetEntry> page_asset_table() { return {}; }
 
 std::optional<PageAsset> load_page_asset(std::string_view url_path) {
     if (url_path == "/") url_path = "/index.html";
