@@ -35,6 +35,9 @@ struct SetupInputs {
     std::shared_ptr<KieGateway> gateway;
     // The vault over the data root; the studio's is KeyringVault::create.
     std::function<Result<std::shared_ptr<CredentialVault>>(const std::filesystem::path&)> make_vault;
+    // How the engine runs: the studio's defaults (a 2.5 s poll interval, tasks on threads of their
+    // own); tests hand in a runtime they can wait for.
+    OrchestratorOptions engine_options = {};
 };
 
 // The fixed text of the failed step, ": " and the error's diagnostic text.
