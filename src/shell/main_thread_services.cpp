@@ -4,31 +4,47 @@
 
 #include <glib.h>
 
+#include <utility>
+
 namespace lumacrest {
 
 namespace {
 
-gboolean run_task(gpointer data) {
+void run_task(std::function<void()>& task) {
     // An exception must not unwind through the main loop's C frames.
     try {
-        (*static_cast<std::function<void()>*>(data))();
+        task();
     } catch (...) {}
-    return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
 }  // namespace
+
+int MainThreadServices::run_queued(void* self) {
+    auto& services = *static_cast<MainThreadServices*>(self);
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(services.m_mutex);
+        tasks.swap(services.m_queued);
+        services.m_wake_pending = false;
+    }
+    for (auto& task : tasks) run_task(task);
+    return G_SOURCE_REMOVE;
+}
 
 void MainThreadServices::run_on_main(std::function<void()> task) {
     // The window's thread owns the default context while the application runs. Any other thread
     // queues, never runs the task itself even in a moment the context happens to be free.
     if (g_main_context_is_owner(g_main_context_default())) {
-        std::function<void()> now = std::move(task);
-        run_task(&now);
+        run_task(task);
         return;
     }
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)), delete_task);
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queued.push_back(std::move(task));
+        wake = !std::exchange(m_wake_pending, true);
+    }
+    if (wake) g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, this, nullptr);
 }
 
 CommandResponder::Complete complete_on_main(MainThreadServices& services, std::function<void(CommandOutcome)> finish) {

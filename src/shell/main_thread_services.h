@@ -4,8 +4,10 @@
 
 #include "app/command_dispatch.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace lumacrest {
 
@@ -14,6 +16,16 @@ public:
     // From the window's thread the task runs at once; from any other it is queued on the main
     // loop, tasks of one thread in the order given.
     void run_on_main(std::function<void()> task) override;
+
+private:
+    // Runs what other threads queued, oldest first.
+    static int run_queued(void* self);
+
+    // Tasks from other threads wait here behind a lock of our own, so the hand-over is one the
+    // sanitizers can see; the main loop is only woken to take them.
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_queued;
+    bool m_wake_pending = false;
 };
 
 // A responder's completion that may come from any thread and finishes on the window's thread.
