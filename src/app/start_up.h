@@ -22,7 +22,8 @@ inline constexpr std::string_view kApplicationId = "com.lumacrest.studio";
 
 // $XDG_DATA_HOME (or ~/.local/share) joined with the application id; none when neither an absolute
 // XDG_DATA_HOME nor HOME is set.
-std::optional<std::filesystem::path> resolve_data_root(const std::function<std::optional<std::string>(const char*)>& getenv);
+std::optional<std::filesystem::path> resolve_data_root(
+    const std::function<std::optional<std::string>(const char*)>& getenv);
 
 // The resource directory when it holds "builtin"; else "public" under the working directory when
 // that holds "builtin"; else "../public" joined to the working directory, unchecked.
@@ -35,6 +36,9 @@ struct SetupInputs {
     std::shared_ptr<KieGateway> gateway;
     // The vault over the data root; the studio's is KeyringVault::create.
     std::function<Result<std::shared_ptr<CredentialVault>>(const std::filesystem::path&)> make_vault;
+    // How the engine runs: the studio's defaults (a 2.5 s poll interval, tasks on threads of their
+    // own); tests hand in a runtime they can wait for.
+    OrchestratorOptions engine_options = {};
 };
 
 // The fixed text of the failed step, ": " and the error's diagnostic text.

@@ -25,12 +25,14 @@ public:
     // resolves, its canonical form. Never fails; unusable paths are skipped.
     void record(std::span<const std::filesystem::path> paths);
     // The path to read (canonical when it resolves) when the trimmed text names a dropped file.
+    // A path whose canonical form resolves is admitted only when that form is held too, so a
+    // dropped link that now points elsewhere, or a file replaced by such a link, is refused.
     Result<std::filesystem::path> verify(std::string_view path_text) const;
     std::size_t size() const;
 
 private:
     mutable std::mutex m_mutex;
-    // Kept in the lexically normal form, so "a//b/./c/" and "a/b/c" are one entry.
+    // Kept as component keys (path_components.h), so "a//b/./c/" and "a/b/c" are one entry.
     std::unordered_set<std::string> m_entries;
 };
 
