@@ -1,0 +1,3 @@
+#include "shell/studio.h"
+
+int main(int argc, char** argv) { lumacrest::run(argc, argv); }

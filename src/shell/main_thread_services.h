@@ -1,0 +1,39 @@
+#pragma once
+
+// What the commands need of the window host, over the GLib main loop of the window's thread.
+
+#include "app/command_dispatch.h"
+
+#include <functional>
+#include <memory>
+
+namespace lumacrest {
+
+class MainThreadServices final : public ShellServices {
+public:
+    // From the window's thread the task runs at once; from any other it is queued on the main
+    // loop, tasks of one thread in the order given.
+    void run_on_main(std::function<void()> task) override;
+};
+
+// A responder's completion that may come from any thread and finishes on the window's thread.
+// Whatever `finish` holds is released there too, once it has run.
+CommandResponder::Complete complete_on_main(MainThreadServices& services, std::function<void(CommandOutcome)> finish);
+
+// A plain-text refusal as a call's outcome.
+CommandOutcome refusal_outcome(std::string_view text);
+
+// Everything a call of the page is answered with: the state once it is published, and the host.
+class ShellContext {
+public:
+    void publish(std::shared_ptr<AppState> state) { m_state = std::move(state); }
+    const std::shared_ptr<AppState>& state() const { return m_state; }
+    MainThreadServices& services() { return m_services; }
+    CommandContext command_context() { return CommandContext{.state = m_state, .shell = &m_services}; }
+
+private:
+    std::shared_ptr<AppState> m_state;
+    MainThreadServices m_services;
+};
+
+}  // namespace lumacrest

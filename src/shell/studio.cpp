@@ -1,0 +1,63 @@
+#include "shell/studio.h"
+
+#include "shell/configuration_thread.h"
+#include "shell/studio_window.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace lumacrest {
+
+namespace {
+
+LaunchOptions read_launch_options(int argc, char** argv) {
+    LaunchOptions options;
+#ifdef LUMACREST_TEST_BUILD
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--automation") options.automation = true;
+#else
+    (void)argc;
+    (void)argv;
+#endif
+    return options;
+}
+
+void on_activate(GtkApplication* application, gpointer window) {
+    static_cast<StudioWindow*>(window)->activate(application);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+    const auto options = read_launch_options(argc, argv);
+
+    std::optional<HostConfiguration> configuration;
+    const bool ran = run_on_configuration_thread([&] {
+        if (auto built = build_host_configuration()) configuration = std::move(*built);
+    });
+    if (!ran) exit_with_startup_failure("unable to create thread with 8MiB stack");
+    if (!configuration) exit_with_startup_failure("failed to create the generated application context");
+
+    StudioWindow window(*configuration, options);
+    GtkApplication* application = gtk_application_new(configuration->identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(application, "activate", G_CALLBACK(on_activate), &window);
+    // The toolkit sees no arguments of ours.
+    char program[] = "lumacrest-studio";
+    char* toolkit_argv[] = {argc > 0 && argv[0] ? argv[0] : program, nullptr};
+    const int status = g_application_run(G_APPLICATION(application), 1, toolkit_argv);
+    if (status != 0)
+        exit_with_startup_failure("error while running the application: it ended with status " +
+                                  std::to_string(status));
+
+    // Job threads may still run: leave without static destructors.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+}  // namespace lumacrest
