@@ -28,7 +28,7 @@ TEST_F(StudioTest, RefusedCallsAnswerTheirExactFailureValueAndChangeNothing) {
         {"an unknown project",
          "load_project",
          {{"projectId", "no-such-project"}},
-         {{"code", "NOT_FOUND"}, {"message", "未找到该画布工程"}}},
+         {{"code", "NOT_FOUND"}, {"message", "画布工程不存在"}}},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);

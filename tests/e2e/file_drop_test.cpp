@@ -24,7 +24,7 @@ return true;
 
 constexpr std::string_view kDropEvents = R"js(
 return window.__e2e.events.filter((entry) => entry.name === 'lumacrest://native-file-drop')
-                         .map((entry) => entry.received[0]);
+                         .map((entry) => entry.received[0].payload);
 )js";
 
 struct WindowBox {

@@ -55,10 +55,11 @@ constexpr std::string_view kEventsSoFar = R"js(
 return window.__e2e.events;
 )js";
 
-// What a listener was handed for one event.
+// A listener is handed {event, id, payload}.
 PageJson payload_of(const PageJson& entry) {
     const PageJson& received = entry["received"].at(0);
-    return received;
+    EXPECT_EQ(received["event"], entry["name"]);
+    return received["payload"];
 }
 
 std::vector<PageJson> payloads_named(const PageJson& events, std::string_view name) {
@@ -76,10 +77,15 @@ TEST_F(StudioTest, GenerationEventsReachThePageCardStateByCardState) {
     ASSERT_TRUE(saved.ok) << describe(saved);
     EXPECT_EQ(saved.value, PageJson({{"credits", 100.0}}));
 
+    // The starter card with a portrait of the user, imported as the page imports any image.
+    const PageJson portrait = import_generated_png(30'000, 21, 64);
+    ASSERT_TRUE(portrait["ok"].get<bool>()) << portrait;
     const PageJson starter = bootstrap()["activeProject"]["generatorCards"].at(0);
-    const PageOutcome dispatched = invoke(
-        "dispatch_generation_batch",
-        {{"generatorCardId", starter["id"]}, {"workflowId", starter["workflowId"]}, {"params", starter["params"]}});
+    PageJson params = starter["params"];
+    params["personaImagePath"] = portrait["value"];
+    const PageOutcome dispatched =
+        invoke("dispatch_generation_batch",
+               {{"generatorCardId", starter["id"]}, {"workflowId", starter["workflowId"]}, {"params", params}});
     ASSERT_TRUE(dispatched.ok) << describe(dispatched);
     ASSERT_EQ(dispatched.value["resultCards"].size(), 1u) << dispatched.value;
     const PageJson result_id = dispatched.value["resultCards"][0]["id"];
