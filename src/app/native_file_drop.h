@@ -29,8 +29,9 @@ struct RecordFields<NativeFileDropPayload> {
     using R = NativeFileDropPayload;
     static constexpr std::string_view name = "NativeFileDropPayload";
     static constexpr std::tuple fields{
-        field("kind", &R::kind),   field("clientX", &R::client_x),       field("clientY", &R::client_y),
-        field("paths", &R::paths), field("imagePaths", &R::image_paths),
+        field("kind", &R::kind),           field("clientX", &R::client_x),
+        field("clientY", &R::client_y),    field("paths", &R::paths),
+        field("imagePaths", &R::image_paths),
     };
 };
 

@@ -1,14 +1,14 @@
 #include "app/pushed_events.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace lumacrest {
 
 bool is_valid_event_name(std::string_view name) {
+    // ASCII only, whatever the process's locale says a letter is.
     return !name.empty() && std::ranges::all_of(name, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return std::isalnum(byte) != 0 || c == '-' || c == '/' || c == ':' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+               c == ':' || c == '_';
     });
 }
 

@@ -22,8 +22,7 @@ inline constexpr std::string_view kApplicationId = "com.lumacrest.studio";
 
 // $XDG_DATA_HOME (or ~/.local/share) joined with the application id; none when neither an absolute
 // XDG_DATA_HOME nor HOME is set.
-std::optional<std::filesystem::path> resolve_data_root(
-    const std::function<std::optional<std::string>(const char*)>& getenv);
+std::optional<std::filesystem::path> resolve_data_root(const std::function<std::optional<std::string>(const char*)>& getenv);
 
 // The resource directory when it holds "builtin"; else "public" under the working directory when
 // that holds "builtin"; else "../public" joined to the working directory, unchecked.

@@ -28,8 +28,9 @@ inline constexpr std::string_view kKieResultSuffix = ".aiquickdraw.com";
 KieHosts production_kie_hosts();
 
 // Changes to how connections are made, for tests that reach a local service under the service's
-// host names. Only ever passed by the code that builds a client; no setting, variable or command
-// reaches these.
+// host names. Only ever passed by the code that builds a client; no setting or command reaches
+// these. Test builds of the studio (LUMACREST_TEST_BUILD) may set them, with the hosts, from the
+// variable LUMACREST_TEST_NETWORK; release builds never read it.
 struct TransportOverrides {
     // libcurl connect-to entries, "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT".
     std::vector<std::string> connect_to;

@@ -35,11 +35,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), web_view);
 }
 
+void on_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
 }  // namespace
 
 void allow_automation(WebKitWebContext* context, WebKitWebView** web_view) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), web_view);
+}
+
+void close_window_with_session(WebKitWebView* web_view, GtkWindow* window) {
+    g_signal_connect(web_view, "close", G_CALLBACK(on_close), window);
 }
 
 }  // namespace lumacrest

@@ -38,12 +38,25 @@
     return channel.postMessage(message).then(settle);
   }
 
+  // A Blob is read into memory first: the web view cannot hand a Blob-backed body to the shell.
+  function bodyBytes(bytes) {
+    if (typeof Blob !== 'undefined' && bytes instanceof Blob) return bytes.arrayBuffer();
+    return Promise.resolve(bytes);
+  }
+
   function invokeWithBytes(cmd, args, bytes) {
-    const address = '/__invoke/' + encodeURIComponent(String(cmd)) + '?args=' + encodeURIComponent(argsText(args));
-    return fetch(address, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/octet-stream' },
-      body: bytes,
+    let address;
+    try {
+      address = '/__invoke/' + encodeURIComponent(String(cmd)) + '?args=' + encodeURIComponent(argsText(args));
+    } catch (error) {
+      return Promise.reject(String(error && error.message ? error.message : error));
+    }
+    return bodyBytes(bytes).then(function (body) {
+      return fetch(address, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/octet-stream' },
+        body: body,
+      });
     }).then(function (response) {
       return response.text().then(function (text) {
         if (!response.ok) throw 'Command ' + String(cmd) + ' failed with HTTP status ' + response.status;

@@ -88,6 +88,7 @@ void StudioWindow::activate(GtkApplication* application) {
     m_file_drop = std::make_unique<OsFileDrop>(GTK_WIDGET(m_web_view), m_shell, m_events->queue());
     g_signal_connect(m_web_view, "load-changed", G_CALLBACK(on_load_changed), this);
     m_window = create_main_window(application, m_configuration.window, GTK_WIDGET(m_web_view));
+    if (m_options.automation) close_window_with_session(m_web_view, m_window);
 
     // The page is loaded only once the state is published, so its first message finds it.
     set_up_backend();

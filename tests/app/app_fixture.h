@@ -9,6 +9,7 @@
 #include "support/memory_keyring_driver.h"
 #include "support/store_fixture.h"
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -56,6 +57,23 @@ protected:
     std::shared_ptr<ManualTaskRuntime> runtime = std::make_shared<ManualTaskRuntime>();
     std::shared_ptr<GenerationOrchestrator> engine;
     std::shared_ptr<AppState> state;
+};
+
+// Records the thread of every read of the secret store.
+class ThreadRecordingVault final : public CredentialVault {
+public:
+    explicit ThreadRecordingVault(std::shared_ptr<CredentialVault> inner) : m_inner(std::move(inner)) {}
+    Result<std::optional<std::string>> get_secret(std::string_view account) override {
+        m_reader = std::this_thread::get_id();
+        return m_inner->get_secret(account);
+    }
+    Result<void> set_secret(std::string_view a, std::string_view s) override { return m_inner->set_secret(a, s); }
+    Result<void> delete_secret(std::string_view a) override { return m_inner->delete_secret(a); }
+    std::thread::id reader() const { return m_reader; }
+
+private:
+    std::shared_ptr<CredentialVault> m_inner;
+    std::atomic<std::thread::id> m_reader{};
 };
 
 // The JSON text of a plain-text refusal.

@@ -4,8 +4,6 @@
 #include "support/json_results.h"
 #include "workspace/records/seed_catalog_records.h"
 
-#include <atomic>
-
 namespace lumacrest::test {
 namespace {
 
@@ -102,23 +100,6 @@ TEST_F(BootstrapStudio, ASecretStoreThatFailsShowsNoKeyInsteadOfFailing) {
     EXPECT_EQ(payload["apiKey"], Json({{"configured", false}, {"maskedKey", nullptr}}));
     EXPECT_EQ(payload["projects"].size(), 1u);
 }
-
-// Records the thread of every read of the secret store.
-class ThreadRecordingVault final : public CredentialVault {
-public:
-    explicit ThreadRecordingVault(std::shared_ptr<CredentialVault> inner) : m_inner(std::move(inner)) {}
-    Result<std::optional<std::string>> get_secret(std::string_view account) override {
-        m_reader = std::this_thread::get_id();
-        return m_inner->get_secret(account);
-    }
-    Result<void> set_secret(std::string_view a, std::string_view s) override { return m_inner->set_secret(a, s); }
-    Result<void> delete_secret(std::string_view a) override { return m_inner->delete_secret(a); }
-    std::thread::id reader() const { return m_reader; }
-
-private:
-    std::shared_ptr<CredentialVault> m_inner;
-    std::atomic<std::thread::id> m_reader{};
-};
 
 TEST_F(BootstrapStudio, TheSecretStoreIsReadOffTheCallingThread) {
     const auto vault = std::make_shared<ThreadRecordingVault>(memory_vault.vault());

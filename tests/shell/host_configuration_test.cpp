@@ -1,0 +1,99 @@
+#include "shell/host_configuration.h"
+
+#include "shell/configuration_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace lumacrest {
+namespace {
+
+// Directive -> sources, in the order written.
+std::vector<std::pair<std::string, std::vector<std::string>>> directives(std::string_view policy) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    std::istringstream entries{std::string(policy)};
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        std::istringstream words(entry);
+        std::string name;
+        words >> name;
+        std::vector<std::string> sources;
+        for (std::string source; words >> source;) sources.push_back(source);
+        out.emplace_back(name, sources);
+    }
+    return out;
+}
+
+TEST(ContentSecurityPolicyTest, AdmitsOnlyThePageItsImagesAndItsOwnOrigin) {
+    using Sources = std::vector<std::string>;
+    const std::vector<std::pair<std::string, Sources>> expected = {
+        {"default-src", {"'self'"}},
+        {"img-src", {"'self'", "asset:", "blob:", "data:"}},
+        {"style-src", {"'self'", "'unsafe-inline'"}},
+        {"font-src", {"'self'", "data:"}},
+        {"connect-src", {"'self'"}},
+    };
+    // No script-src: scripts fall under default-src, so only the page's own files run.
+    EXPECT_EQ(directives(kContentSecurityPolicy), expected);
+}
+
+TEST(HostConfigurationTest, DescribesTheStudioAndItsOneWindow) {
+    const auto configuration = build_host_configuration();
+    ASSERT_TRUE(configuration.has_value()) << configuration.error();
+    EXPECT_EQ(configuration->product_name, "Lumacrest");
+    EXPECT_EQ(configuration->version, "0.1.2");
+    EXPECT_EQ(configuration->identifier, "com.lumacrest.studio");
+    EXPECT_EQ(configuration->content_security_policy, kContentSecurityPolicy);
+
+    const auto& window = configuration->window;
+    EXPECT_EQ(window.label, "main");
+    EXPECT_EQ(window.title, "Lumacrest");
+    EXPECT_EQ(window.url, "index.html");
+    EXPECT_EQ(std::pair(window.width, window.height), std::pair(1440, 900));
+    EXPECT_EQ(std::pair(window.min_width, window.min_height), std::pair(1120, 720));
+    EXPECT_TRUE(window.resizable);
+    EXPECT_FALSE(window.centered);
+    EXPECT_FALSE(window.fullscreen);
+    EXPECT_FALSE(window.maximized);
+    EXPECT_TRUE(window.decorations);
+    EXPECT_TRUE(window.file_drop);
+
+    const auto holds = [&](std::string_view path) {
+        for (const auto& entry : configuration->page_assets)
+            if (entry.path == path) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds("/index.html"));
+    EXPECT_TRUE(holds("/builtin/app-icon.png"));
+}
+
+TEST(ConfigurationThreadTest, RunsTheWorkOnAnotherThreadWithAnEightMebibyteStack) {
+    std::thread::id worker;
+    std::size_t stack_size = 0;
+    const bool ran = run_on_configuration_thread([&] {
+        worker = std::this_thread::get_id();
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+        pthread_attr_getstacksize(&attributes, &stack_size);
+        pthread_attr_destroy(&attributes);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_GE(stack_size, 8'388'608u);
+}
+
+TEST(ConfigurationThreadTest, AnExceptionOfTheWorkStaysOnItsThread) {
+    bool after = false;
+    EXPECT_TRUE(run_on_configuration_thread([] { throw std::runtime_error("bad input"); }));
+    EXPECT_TRUE(run_on_configuration_thread([&] { after = true; }));
+    EXPECT_TRUE(after);
+}
+
+}  // namespace
+}  // namespace lumacrest
