@@ -82,9 +82,9 @@ void StudioTest::SetUp() {
 
 void StudioTest::TearDown() {
     if (!driver) return;
-    const std::string log = driver->log_text();
     EXPECT_TRUE(driver->stop()) << "processes of the studio outlived the test";
-    if (HasFailure()) std::cerr << "--- driver and studio output ---\n" << tail(log) << "\n---\n";
+    // Read once everything has ended: a studio's last words come as it goes.
+    if (HasFailure()) std::cerr << "--- driver and studio output ---\n" << tail(driver->log_text()) << "\n---\n";
 }
 
 PageOutcome StudioTest::invoke(std::string_view command, const PageJson& args) {

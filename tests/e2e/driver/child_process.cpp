@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -32,14 +31,24 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
 
 // The signals a test process may have set aside (the fake service ignores SIGPIPE) go back to
 // their defaults in the child, and nothing stays blocked.
-void reset_signals(posix_spawnattr_t& attributes) {
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
+void reset_signals() {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaction(signal, &standard, nullptr);
     sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The program as the child's PATH finds it.
+std::optional<std::string> program_path(const std::string& name, const ChildEnvironment& environment) {
+    if (name.find('/') != std::string::npos) return name;
+    std::istringstream folders(environment.get("PATH").value_or("/usr/local/bin:/usr/bin:/bin"));
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const auto candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return std::nullopt;
 }
 
 std::optional<pid_t> parent_of(const std::filesystem::path& stat_file) {
@@ -94,27 +103,49 @@ void adopt_orphaned_descendants() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildEnvironment& environment,
                            const std::filesystem::path& log_file)
     : m_log_file(log_file) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    reset_signals(attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+    // Everything the child needs is made before the fork: after it only system calls run.
+    const auto program = program_path(argv.at(0), environment);
+    if (!program) return;
     std::vector<std::string> arguments = argv;
     std::vector<std::string> variables = environment.entries();
     auto argument_pointers = c_strings(arguments);
     auto variable_pointers = c_strings(variables);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argument_pointers[0], &actions, &attributes, argument_pointers.data(),
-                     variable_pointers.data()) == 0)
+    const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int exec_report[2];
+    if (log < 0 || input < 0 || ::pipe2(exec_report, O_CLOEXEC) != 0) {
+        for (const int fd : {log, input})
+            if (fd >= 0) ::close(fd);
+        return;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        // The group goes when the test does, even when the test is killed or crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        reset_signals();
+        ::dup2(input, STDIN_FILENO);
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::execve(program->c_str(), argument_pointers.data(), variable_pointers.data());
+        const int error = errno;
+        [[maybe_unused]] const auto written = ::write(exec_report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(exec_report[1]);
+    ::close(log);
+    ::close(input);
+    int error = 0;
+    const bool exec_failed = pid > 0 && ::read(exec_report[0], &error, sizeof error) == sizeof error;
+    ::close(exec_report[0]);
+    if (pid > 0 && exec_failed) ::waitpid(pid, nullptr, 0);
+    if (pid > 0 && !exec_failed) {
+        // Set here too, so that a signal to the group right after the fork finds it.
+        ::setpgid(pid, pid);
         m_pid = pid;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    }
 }
 
 ChildProcess::~ChildProcess() { stop(); }
