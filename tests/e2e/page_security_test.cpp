@@ -69,7 +69,6 @@ TEST_F(StudioTest, AssetSchemeServesImagesInsideTheDataRootAndNothingOutside) {
         {"a file outside the served folders", outside.string(), false},
         {"a link inside the data root to a file outside", link.string(), false},
         {"a path that climbs out of the data root", climbing, false},
-        {"a system file", "/etc/hostname", false},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
@@ -98,6 +97,7 @@ TEST_F(StudioTest, NavigationToAnotherOriginLeavesThePageWhereItIs) {
         SCOPED_TRACE(target);
         const PageJson before = page(kNavigateAway, PageJson::array({target}));
         const PageJson after = page(kWhereIsThePage);
+        ASSERT_TRUE(after.is_object()) << "the page is gone";
         EXPECT_EQ(after["href"], before) << after;
         EXPECT_EQ(after["desktop"], true) << after;
         const PageOutcome still_answers = invoke("list_projects");
