@@ -43,7 +43,10 @@ static void answer_post(WebKitURISchemeRequest* request) {
 }
 
 static void serve(WebKitURISchemeRequest* request, gpointer page_dir) {
-    if (!g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST")) return answer_post(request);
+    if (!g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST")) {
+        answer_post(request);
+        return;
+    }
     const char* path = webkit_uri_scheme_request_get_path(request);
     if (!strcmp(path, "/") || !*path) path = "/index.html";
     char* file_path = g_build_filename(page_dir, path, NULL);
