@@ -53,6 +53,8 @@ double wall_clock_ms() {
 }
 
 OpenHost open_host(Host host) {
+    // The studio reads the keyring of its session; it must never be the person's own.
+    if (!std::getenv("LUMACREST_PRIVATE_KEYRING_ROOT")) fail("run through bench/shell/run_shell_bench.sh");
     OpenHost open{host, std::make_unique<test::StudioEnvironment>(), nullptr, 0};
     open.driver = test::WebDriver::start(open.world->environment(), open.world->log_folder());
     if (!open.driver) fail("WebKitWebDriver did not start");

@@ -1,10 +1,12 @@
 #include "e2e/studio_test.h"
 
+#include "vault/keyring_vault.h"
 #include "workspace/data_root_layout.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -30,6 +32,16 @@ try {
 
 std::string tail(const std::string& text, std::size_t length = 6000) {
     return text.size() <= length ? text : "…" + text.substr(text.size() - length);
+}
+
+// The first report of a sanitizer in the output, with what follows it.
+std::optional<std::string> sanitizer_report(const std::string& log) {
+    for (const std::string_view marker :
+         {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "}) {
+        const std::size_t at = log.find(marker);
+        if (at != std::string::npos) return log.substr(at, 6000);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -69,6 +81,15 @@ std::vector<std::filesystem::path> stored_images(const StudioEnvironment& world)
 BrowserLaunch studio_launch() { return {"lumacrest-studio", LUMACREST_STUDIO_BINARY, {"--automation"}}; }
 
 void StudioTest::SetUp() {
+    // A studio started anywhere else would read and write the keyring of the person running the
+    // tests: only a private session (run_on_private_display.sh, as CTest runs them) will do.
+    if (!std::getenv("LUMACREST_PRIVATE_KEYRING_ROOT")) GTEST_SKIP() << "not inside a private keyring session";
+    // The keyring belongs to the session the tests run in; a key an earlier test of the same run
+    // stored there would reach this test's studio.
+    auto keyring = KeyringVault::create(world.data_root());
+    ASSERT_TRUE(keyring.has_value()) << keyring.error().message();
+    const auto cleared = (*keyring)->delete_secret(kApiKeyAccount);
+    ASSERT_TRUE(cleared.has_value()) << cleared.error().message();
     world.use_service(service);
     driver = WebDriver::start(world.environment(), world.log_folder());
     ASSERT_TRUE(driver) << "WebKitWebDriver did not start";
@@ -84,7 +105,11 @@ void StudioTest::TearDown() {
     if (!driver) return;
     EXPECT_TRUE(driver->stop()) << "processes of the studio outlived the test";
     // Read once everything has ended: a studio's last words come as it goes.
-    if (HasFailure()) std::cerr << "--- driver and studio output ---\n" << tail(driver->log_text()) << "\n---\n";
+    const std::string log = driver->log_text();
+    // A sanitizer build of the studio may report a fault and go on running.
+    const auto report = sanitizer_report(log);
+    EXPECT_FALSE(report) << "the studio's sanitizer reported:\n" << report.value_or("");
+    if (HasFailure()) std::cerr << "--- driver and studio output ---\n" << tail(log) << "\n---\n";
 }
 
 PageOutcome StudioTest::invoke(std::string_view command, const PageJson& args) {

@@ -36,8 +36,8 @@ std::unique_ptr<WebDriver> WebDriver::start(const ChildEnvironment& environment,
     const int port = free_local_port();
     if (port <= 0) return nullptr;
     auto process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)}, environment,
-        log_dir / "webdriver.log");
+        std::vector<std::string>{LUMACREST_WEBKIT_WEBDRIVER, "--host=127.0.0.1", "--port=" + std::to_string(port)},
+        environment, log_dir / "webdriver.log");
     if (!process->running()) return nullptr;
     std::unique_ptr<WebDriver> driver(new WebDriver(std::move(process), port));
     const auto deadline = Clock::now() + timeout;
