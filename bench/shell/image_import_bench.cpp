@@ -106,8 +106,8 @@ Figures measure(OpenHost& studio, OpenHost& bare) {
     for (const auto& ms : in_page(bare, kBarePostScript, PageJson::array({kImports})))
         figures.bare_post.push_back(ms.get<double>());
     const PageJson result = in_page(studio, kImportScript, PageJson::array({kImports}));
-    for (const auto& ms : result["millis"]) figures.through_page.push_back(ms.get<double>());
-    const test::Bytes bytes = read_all(result["path"].get<std::string>());
+    for (const auto& ms : result.at("millis")) figures.through_page.push_back(ms.get<double>());
+    const test::Bytes bytes = read_all(result.at("path").get<std::string>());
     figures.size = bytes.size();
     figures.gate_alone = timed(kImports, [&] {
         if (!validate_and_inspect_image_bytes(bytes)) fail("the image gate refused the image");

@@ -13,7 +13,7 @@ PageJson first_builtin_template() {
 }
 
 TEST_F(StudioTest, BootstrapOfAFirstStartHoldsSevenKeysAndTheStarterCard) {
-    const PageJson payload = bootstrap();
+    PageJson payload = bootstrap();
     EXPECT_EQ(keys_of(payload), (std::vector<std::string>{"apiKey", "settings", "projects", "activeProject", "personas",
                                                           "templateLibrary", "productLogos"}));
     EXPECT_EQ(payload["apiKey"], PageJson::parse(R"({"configured":false,"maskedKey":null})"));
@@ -21,16 +21,16 @@ TEST_F(StudioTest, BootstrapOfAFirstStartHoldsSevenKeysAndTheStarterCard) {
     ASSERT_EQ(payload["projects"].size(), 1u) << payload["projects"];
     EXPECT_EQ(payload["projects"][0]["generatorCount"], 1);
     EXPECT_EQ(payload["activeProject"]["project"]["id"], payload["projects"][0]["id"]);
-    const PageJson& cards = payload["activeProject"]["generatorCards"];
+    PageJson& cards = payload["activeProject"]["generatorCards"];
     ASSERT_EQ(cards.size(), 1u) << cards;
 
     // The starter card is the first built-in template's row, whatever the catalog says today.
-    const PageJson row = first_builtin_template();
-    const PageJson& card = cards[0];
+    PageJson row = first_builtin_template();
+    PageJson& card = cards[0];
     EXPECT_EQ(card["workflowId"], row["recommended_workflow_id"]);
     EXPECT_EQ(card["posX"], 80.0);
     EXPECT_EQ(card["posY"], 80.0);
-    const PageJson& params = card["params"];
+    PageJson& params = card["params"];
     EXPECT_EQ(params["refImageSource"], row["local_asset_path"]);
     EXPECT_EQ(params["refTemplateTitle"], row["title"]);
     EXPECT_EQ(params["mainTitle"], row["example_main_title"]);
@@ -41,8 +41,8 @@ TEST_F(StudioTest, BootstrapOfAFirstStartHoldsSevenKeysAndTheStarterCard) {
 
 TEST_F(StudioTest, BootstrapNeverSeedsTheStarterCardAgain) {
     // Whether or not the page has called it already, a later call seeds nothing.
-    const PageJson first = bootstrap();
-    const PageJson again = bootstrap();
+    PageJson first = bootstrap();
+    PageJson again = bootstrap();
     ASSERT_EQ(again["activeProject"]["generatorCards"].size(), 1u) << again["activeProject"];
     EXPECT_EQ(again["activeProject"]["generatorCards"][0]["id"], first["activeProject"]["generatorCards"][0]["id"]);
     EXPECT_EQ(again["projects"][0]["generatorCount"], 1);

@@ -14,8 +14,8 @@ struct Refusal {
 };
 
 TEST_F(StudioTest, RefusedCallsAnswerTheirExactFailureValueAndChangeNothing) {
-    const PageJson before = bootstrap();
-    const PageJson project_id = before["projects"][0]["id"];
+    PageJson before = bootstrap();
+    PageJson project_id = before["projects"][0]["id"];
     const std::vector<Refusal> refusals = {
         {"a name one letter short", "list_project", PageJson::object(), "Command list_project not found"},
         {"a name in other letter case", "Load_Project", {{"projectId", project_id}}, "Command Load_Project not found"},
@@ -32,12 +32,12 @@ TEST_F(StudioTest, RefusedCallsAnswerTheirExactFailureValueAndChangeNothing) {
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
-        const PageOutcome outcome = invoke(refusal.command, refusal.args);
+        PageOutcome outcome = invoke(refusal.command, refusal.args);
         EXPECT_FALSE(outcome.ok) << describe(outcome);
         EXPECT_EQ(outcome.value, refusal.failure);
     }
 
-    const PageOutcome projects = invoke("list_projects");
+    PageOutcome projects = invoke("list_projects");
     ASSERT_TRUE(projects.ok) << describe(projects);
     ASSERT_EQ(projects.value.size(), 1u) << projects.value;
     EXPECT_EQ(projects.value[0]["name"], before["projects"][0]["name"]);

@@ -124,25 +124,25 @@ TEST_F(StudioTest, FilesDraggedFromAnotherProgramReachThePageAsDropEvents) {
     std::vector<PageJson> events;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline && !HasFailure()) {
-        const PageJson seen = page(kDropEvents);
+        PageJson seen = page(kDropEvents);
         events.assign(seen.begin(), seen.end());
         if (!events.empty() && events.back()["kind"] == "drop") break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_FALSE(events.empty()) << "no drop event reached the page; source: " << source.log_text();
     std::vector<std::string> kinds;
-    for (const auto& event : events) kinds.push_back(event["kind"].get<std::string>());
+    for (auto& event : events) kinds.push_back(event["kind"].get<std::string>());
     ASSERT_GE(kinds.size(), 3u) << testing::PrintToString(kinds);
     EXPECT_EQ(kinds.front(), "enter") << testing::PrintToString(kinds);
     EXPECT_EQ(kinds.back(), "drop") << testing::PrintToString(kinds);
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "over"), kinds.end()) << testing::PrintToString(kinds);
 
     const std::vector<std::string> both{image.string(), notes.string()};
-    const PageJson& enter = events.front();
+    PageJson& enter = events.front();
     EXPECT_EQ(keys_of(enter), (std::vector<std::string>{"kind", "clientX", "clientY", "paths", "imagePaths"}));
     EXPECT_EQ(texts_of(enter["paths"]), both);
     EXPECT_EQ(texts_of(enter["imagePaths"]), std::vector<std::string>{image.string()});
-    const PageJson& drop = events.back();
+    PageJson& drop = events.back();
     EXPECT_EQ(texts_of(drop["paths"]), both);
     EXPECT_EQ(texts_of(drop["imagePaths"]), std::vector<std::string>{image.string()});
     // Positions are the web view's, which fills the window.

@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(StudioTest, ImageOfTheLargestAdmittedSizeIsStoredByteForByte) {
     const std::vector<std::filesystem::path> before = stored_images(world);
-    const PageJson import = import_generated_png(kMaxImageBytes, 11);
+    PageJson import = import_generated_png(kMaxImageBytes, 11);
     ASSERT_TRUE(import["ok"].get<bool>()) << import;
     ASSERT_TRUE(import["value"].is_string()) << import;
 
@@ -28,7 +28,7 @@ TEST_F(StudioTest, ImageOfTheLargestAdmittedSizeIsStoredByteForByte) {
 
 TEST_F(StudioTest, ImageOneByteOverTheLimitIsRefusedAndNothingIsStored) {
     const std::vector<std::filesystem::path> before = stored_images(world);
-    const PageJson import = import_generated_png(kMaxImageBytes + 1, 12);
+    PageJson import = import_generated_png(kMaxImageBytes + 1, 12);
     EXPECT_FALSE(import["ok"].get<bool>()) << import;
     EXPECT_EQ(import["value"],
               PageJson({{"code", "VALIDATION_ERROR"}, {"message", std::string(kImageTooLargeMessage)}}));

@@ -29,7 +29,7 @@ return {
 )js";
 
 TEST_F(StudioTest, InlineScriptPutIntoThePageNeverRuns) {
-    const PageJson result = page(kInsertInlineScripts);
+    PageJson result = page(kInsertInlineScripts);
     EXPECT_EQ(result["scriptRan"], false);
     EXPECT_EQ(result["handlerRan"], false);
     // The policy is what stopped them, not something else.
@@ -47,7 +47,7 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes) {
 }
 
 TEST_F(StudioTest, AssetSchemeServesImagesInsideTheDataRootAndNothingOutside) {
-    const PageJson import = import_generated_png(20'000, 5, 64);
+    PageJson import = import_generated_png(20'000, 5, 64);
     ASSERT_TRUE(import["ok"].get<bool>()) << import;
     const std::filesystem::path stored = import["value"].get<std::string>();
 
@@ -72,7 +72,7 @@ TEST_F(StudioTest, AssetSchemeServesImagesInsideTheDataRootAndNothingOutside) {
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
-        const PageJson result = page(kLoadLocalImage, PageJson::array({item.path}));
+        PageJson result = page(kLoadLocalImage, PageJson::array({item.path}));
         EXPECT_EQ(result["loaded"], item.loads) << item.path << ": " << result;
         if (item.loads) {
             EXPECT_EQ(result["width"], 64) << result;
@@ -95,12 +95,12 @@ return {href: String(window.location.href), desktop: window.__LUMACREST_DESKTOP_
 TEST_F(StudioTest, NavigationToAnotherOriginLeavesThePageWhereItIs) {
     for (const std::string_view target : {"https://example.com/", "http://127.0.0.1:9/", "file:///etc/hostname"}) {
         SCOPED_TRACE(target);
-        const PageJson before = page(kNavigateAway, PageJson::array({target}));
-        const PageJson after = page(kWhereIsThePage);
+        PageJson before = page(kNavigateAway, PageJson::array({target}));
+        PageJson after = page(kWhereIsThePage);
         ASSERT_TRUE(after.is_object()) << "the page is gone";
         EXPECT_EQ(after["href"], before) << after;
         EXPECT_EQ(after["desktop"], true) << after;
-        const PageOutcome still_answers = invoke("list_projects");
+        PageOutcome still_answers = invoke("list_projects");
         EXPECT_TRUE(still_answers.ok) << describe(still_answers);
     }
 }

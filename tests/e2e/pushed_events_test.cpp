@@ -28,11 +28,10 @@ public:
         });
         service.on("POST", "/api/v1/jobs/createTask",
                    FakeReply::json(200, R"({"code":200,"msg":"success","data":{"taskId":"task-e2e-1"}})"));
-        const PageJson result = {{"resultUrls", {"https://img.result.test/out/cover.png"}}};
-        const PageJson record = {
-            {"code", 200},
-            {"msg", "success"},
-            {"data", {{"taskId", "task-e2e-1"}, {"state", "success"}, {"resultJson", result.dump()}}}};
+        PageJson result = {{"resultUrls", {"https://img.result.test/out/cover.png"}}};
+        PageJson record = {{"code", 200},
+                           {"msg", "success"},
+                           {"data", {{"taskId", "task-e2e-1"}, {"state", "success"}, {"resultJson", result.dump()}}}};
         service.on("GET", "/api/v1/jobs/recordInfo", FakeReply::json(200, record.dump()));
         FakeReply cover;
         cover.content_type = "image/png";
@@ -57,15 +56,15 @@ return window.__e2e.events;
 
 // A listener is handed {event, id, payload}.
 PageJson payload_of(const PageJson& entry) {
-    const PageJson& received = entry["received"].at(0);
-    EXPECT_EQ(received["event"], entry["name"]);
-    return received["payload"];
+    const PageJson& received = entry.at("received").at(0);
+    EXPECT_EQ(received.value("event", PageJson()), entry.value("name", PageJson()));
+    return received.value("payload", PageJson());
 }
 
 std::vector<PageJson> payloads_named(const PageJson& events, std::string_view name) {
     std::vector<PageJson> payloads;
     for (const auto& entry : events)
-        if (entry["name"] == name) payloads.push_back(payload_of(entry));
+        if (entry.value("name", PageJson()) == name) payloads.push_back(payload_of(entry));
     return payloads;
 }
 
@@ -73,22 +72,22 @@ TEST_F(StudioTest, GenerationEventsReachThePageCardStateByCardState) {
     SucceedingService generation(service);
     ASSERT_EQ(page(kListen, PageJson::array({"generation://card-updated", "generation://history-cover-added"})), true);
 
-    const PageOutcome saved = invoke("save_kie_api_key", {{"apiKey", kApiKey}});
+    PageOutcome saved = invoke("save_kie_api_key", {{"apiKey", kApiKey}});
     ASSERT_TRUE(saved.ok) << describe(saved);
     EXPECT_EQ(saved.value, PageJson({{"credits", 100.0}}));
 
     // The starter card with a portrait of the user, imported as the page imports any image.
-    const PageJson portrait = import_generated_png(30'000, 21, 64);
+    PageJson portrait = import_generated_png(30'000, 21, 64);
     ASSERT_TRUE(portrait["ok"].get<bool>()) << portrait;
-    const PageJson starter = bootstrap()["activeProject"]["generatorCards"].at(0);
+    PageJson starter = bootstrap()["activeProject"]["generatorCards"].at(0);
     PageJson params = starter["params"];
     params["personaImagePath"] = portrait["value"];
-    const PageOutcome dispatched =
+    PageOutcome dispatched =
         invoke("dispatch_generation_batch",
                {{"generatorCardId", starter["id"]}, {"workflowId", starter["workflowId"]}, {"params", params}});
     ASSERT_TRUE(dispatched.ok) << describe(dispatched);
     ASSERT_EQ(dispatched.value["resultCards"].size(), 1u) << dispatched.value;
-    const PageJson result_id = dispatched.value["resultCards"][0]["id"];
+    PageJson result_id = dispatched.value["resultCards"][0]["id"];
 
     // The engine polls every 2.5 s; the one task succeeds at its first query.
     std::vector<std::string> statuses;
@@ -96,9 +95,9 @@ TEST_F(StudioTest, GenerationEventsReachThePageCardStateByCardState) {
     PageJson last_card;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     while (std::chrono::steady_clock::now() < deadline && !HasFailure()) {
-        const PageJson events = page(kEventsSoFar);
+        PageJson events = page(kEventsSoFar);
         statuses.clear();
-        for (const auto& card : payloads_named(events, "generation://card-updated")) {
+        for (auto& card : payloads_named(events, "generation://card-updated")) {
             if (card["id"] != result_id) continue;
             statuses.push_back(card["status"].get<std::string>());
             last_card = card;

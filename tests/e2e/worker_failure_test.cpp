@@ -27,7 +27,7 @@ TEST_F(StudioTest, FailedAsynchronousWorkAnswersAndTheWindowKeepsWorking) {
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
-        const PageOutcome outcome = invoke(item.command, item.args);
+        PageOutcome outcome = invoke(item.command, item.args);
         EXPECT_FALSE(outcome.ok) << describe(outcome);
         if (item.code.empty()) {
             EXPECT_EQ(outcome.value, item.refusal);
@@ -37,7 +37,7 @@ TEST_F(StudioTest, FailedAsynchronousWorkAnswersAndTheWindowKeepsWorking) {
             EXPECT_EQ(outcome.value["code"], item.code);
             EXPECT_TRUE(outcome.value["message"].is_string());
         }
-        const PageOutcome next = invoke("list_projects");
+        PageOutcome next = invoke("list_projects");
         EXPECT_TRUE(next.ok) << describe(next);
     }
     // The refused key was never stored.

@@ -160,7 +160,8 @@ DriverResult wait_for_desktop_page(WebDriver& driver, std::chrono::milliseconds 
     auto ready =
         run_in_page(driver, kWaitForDesktopPage, PageJson::array({timeout.count()}), timeout + std::chrono::seconds(2));
     if (!ready) return ready;
-    if (!(*ready)["ready"].get<bool>()) return std::unexpected("the desktop page did not come: " + ready->dump());
+    if (!ready->is_object() || !ready->value("ready", false))
+        return std::unexpected("the desktop page did not come: " + ready->dump());
     return ready;
 }
 
@@ -170,7 +171,8 @@ std::expected<PageOutcome, std::string> invoke_command(WebDriver& driver, std::s
                                                        const PageJson& args, std::chrono::milliseconds timeout) {
     auto answer = run_in_page(driver, kInvoke, PageJson::array({std::string(command), args}), timeout);
     if (!answer) return std::unexpected(answer.error());
-    return PageOutcome{(*answer)["ok"].get<bool>(), std::move((*answer)["value"])};
+    if (!answer->is_object()) return std::unexpected("the page answered no outcome: " + answer->dump());
+    return PageOutcome{answer->value("ok", false), std::move((*answer)["value"])};
 }
 
 std::string describe(const PageOutcome& outcome) {
