@@ -16,18 +16,29 @@ namespace {
 
 constexpr std::size_t kBodyReadChunk = 1 << 20;
 
-// At most `limit` bytes of the body; none when reading fails.
-std::optional<Bytes> read_body(GInputStream* stream, std::size_t limit) {
+// The length the page declared, when it did: it sizes the buffer once.
+std::size_t declared_body_size(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+// At most `limit` bytes of the body; none when reading fails. One byte more than the declared
+// length is asked for, so the end shows as a short read without growing the buffer.
+std::optional<Bytes> read_body(GInputStream* stream, std::size_t limit, std::size_t declared) {
     Bytes bytes;
     if (!stream) return bytes;
-    while (bytes.size() < limit) {
-        const auto start = bytes.size();
-        bytes.resize(start + std::min(kBodyReadChunk, limit - start));
-        const gssize read = g_input_stream_read(stream, bytes.data() + start, bytes.size() - start, nullptr, nullptr);
-        if (read < 0) return std::nullopt;
-        bytes.resize(start + static_cast<std::size_t>(read));
-        if (read == 0) break;
+    bytes.resize(std::min(limit, std::max(declared + 1, kBodyReadChunk)));
+    std::size_t filled = 0;
+    while (filled < limit) {
+        if (filled == bytes.size()) bytes.resize(std::min(limit, bytes.size() * 2));
+        gsize got = 0;
+        if (!g_input_stream_read_all(stream, bytes.data() + filled, bytes.size() - filled, &got, nullptr, nullptr))
+            return std::nullopt;
+        filled += got;
+        if (filled < bytes.size()) break;
     }
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -100,7 +111,7 @@ void AppScheme::serve_invoke(WebKitURISchemeRequest* request) {
         return;
     }
     GObjectPtr<GInputStream> body_stream(webkit_uri_scheme_request_get_http_body(request));
-    auto body = read_body(body_stream.get(), kInvokeBodyLimit);
+    auto body = read_body(body_stream.get(), kInvokeBodyLimit, declared_body_size(request));
     if (!body) {
         finish_with_envelope(request,
                              refusal_outcome("Command " + parsed->command + ": the request body could not be read"));
