@@ -54,10 +54,8 @@ TEST_F(CardDeletions, AJobThatLostItsCardIsPolledAgainAndItsCoverReachesTheHisto
 
         const CallAnswer answer = call(c.command, c.args(card, orphan.card));
         ASSERT_TRUE(answer.outcome.ok) << answer.outcome.json;
-        if (std::string_view(c.command) == "delete_project")
-            EXPECT_EQ(answer.outcome.json, to_json_text(*store->list_projects()));
-        else
-            EXPECT_EQ(answer.outcome.json, "null");
+        const bool lists_projects = std::string_view(c.command) == "delete_project";
+        EXPECT_EQ(answer.outcome.json, lists_projects ? to_json_text(*store->list_projects()) : "null");
         ASSERT_TRUE(runtime->wait_until_idle());
 
         // The task already paid for is queried, never submitted again; the cover has no card left

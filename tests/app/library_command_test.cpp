@@ -52,13 +52,13 @@ TEST_F(LibraryCommands, EditsReplyWithTheLibraryAfterThem) {
     }
     const auto library = store->load_template_library();
     ASSERT_OK(library);
-    for (const auto& g : library->groups)
-        if (g.id == group) EXPECT_EQ(g.name, "新名");
-    for (const auto& t : library->templates)
-        if (t.id == item) {
-            EXPECT_EQ(t.title, "改过的标题");
-            EXPECT_EQ(t.group_id, group);
-        }
+    const auto renamed_group = std::ranges::find(library->groups, group, &TemplateGroup::id);
+    ASSERT_NE(renamed_group, library->groups.end());
+    EXPECT_EQ(renamed_group->name, "新名");
+    const auto moved = std::ranges::find(library->templates, item, &CoverTemplateRecord::id);
+    ASSERT_NE(moved, library->templates.end());
+    EXPECT_EQ(moved->title, "改过的标题");
+    EXPECT_EQ(moved->group_id, group);
 }
 
 TEST_F(LibraryCommands, StoreRefusalsArriveUnchangedAndChangeNothing) {
@@ -162,13 +162,11 @@ TEST_F(LibraryCommands, LogosAreImportedAndEditedWithTheirKeywordsNormalisedByTh
     const Json updated = reply("update_product_logo",
                                {{"logoId", added["id"]}, {"name", " 新品牌 "}, {"keywords", {"甲，乙", " 甲 ", "丙"}}});
     EXPECT_EQ(updated.dump(), parse_strict_json(logos_text())->dump());
-    for (const auto& logo : updated)
-        if (logo["id"] == added["id"]) {
-            EXPECT_EQ(logo["name"], "新品牌");
-            EXPECT_EQ(logo["keywords"], Json::array({"甲", "乙", "丙"}));
-            // The picture is not changed by an edit.
-            EXPECT_EQ(logo["localAssetPath"], added["localAssetPath"]);
-        }
+    ASSERT_EQ(updated[0]["id"], added["id"]);
+    EXPECT_EQ(updated[0]["name"], "新品牌");
+    EXPECT_EQ(updated[0]["keywords"], Json::array({"甲", "乙", "丙"}));
+    // The picture is not changed by an edit.
+    EXPECT_EQ(updated[0]["localAssetPath"], added["localAssetPath"]);
     EXPECT_EQ(files_in("logos"), 1u);
 }
 
