@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/command_call.h"
+#include "app/window_services.h"
 
 #include <functional>
 #include <memory>
@@ -14,10 +15,12 @@
 namespace lumacrest {
 
 // What the commands need of the window host. Implemented by the shell; a headless stand-in in tests.
-class ShellServices {
+class ShellServices : public WindowServices {
 public:
-    virtual ~ShellServices() = default;
-    // Runs the task on the window's thread, in the order given; callable from any thread.
+    // Runs the task on the window's thread; callable from any thread. Called on the window's thread
+    // it runs the task at once, before it returns (the synchronous commands wait for what they hand
+    // over there); from another thread it queues it, tasks of one thread in the order given. A task
+    // the loop will never run is destroyed, unrun.
     virtual void run_on_main(std::function<void()> task) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "app/command_dispatch.h"
 #include "app/command_reply.h"
 
+#include <expected>
 #include <functional>
 #include <span>
 #include <string>
@@ -26,6 +27,13 @@ public:
     WorkspaceStore& store() const { return *state().store; }
     GenerationOrchestrator& engine() const { return *state().orchestrator; }
     ShellServices* shell() const { return m_context.shell; }
+    // The window host of a command that takes the window (`argument` "app" or "window"); a
+    // headless studio has none, and the call is refused naming the argument.
+    std::expected<ShellServices*, CommandFailure> window_host(std::string_view argument) const {
+        if (m_context.shell) return m_context.shell;
+        return refuse_call("invalid args `" + std::string(argument) + "` for command `" + std::string(m_command) +
+                           "`: the studio's window is not available");
+    }
     std::string_view command() const { return m_command; }
 
 private:
@@ -57,19 +65,6 @@ CommandRow command_row(std::string_view name, CommandMode mode, bool takes_state
             [body, specs...](CommandScope& scope, ArgumentSource& source) -> CommandReply {
                 auto values = TRY(decode_arguments(source, specs...));
                 return std::apply([&](auto&... value) { return body(scope, std::move(value)...); }, values);
-            }};
-}
-
-// A row registered with its arguments whose work comes later: after decoding it refuses the call.
-template <typename... Specs>
-CommandRow pending_command_row(std::string_view name, CommandMode mode, bool takes_state, Specs... specs) {
-    return {name,
-            mode,
-            takes_state,
-            {argument_spec(specs)...},
-            [specs...](CommandScope& scope, ArgumentSource& source) -> CommandReply {
-                TRY(decode_arguments(source, specs...));
-                return refuse_call("Command " + std::string(scope.command()) + " is not available in this build yet");
             }};
 }
 

@@ -47,6 +47,42 @@ void MainThreadServices::run_on_main(std::function<void()> task) {
     if (wake) g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, this, nullptr);
 }
 
+namespace {
+constexpr std::string_view kNoWindowText = "the studio has no window yet";
+}  // namespace
+
+void MainThreadServices::open_files(OpenDialogRequest request, std::function<void(OpenDialogAnswer)> done) {
+    if (!m_window) return done(std::nullopt);
+    m_window->open_files(std::move(request), std::move(done));
+}
+
+void MainThreadServices::save_file(SaveDialogRequest request, std::function<void(PathDialogAnswer)> done) {
+    if (!m_window) return done(std::nullopt);
+    m_window->save_file(std::move(request), std::move(done));
+}
+
+void MainThreadServices::pick_folder(std::function<void(PathDialogAnswer)> done) {
+    if (!m_window) return done(std::nullopt);
+    m_window->pick_folder(std::move(done));
+}
+
+std::expected<void, ClipboardFailure> MainThreadServices::copy_image(RgbaImage image) {
+    if (!m_window)
+        return std::unexpected(
+            ClipboardFailure{.step = ClipboardFailure::Step::Open, .text = std::string(kNoWindowText)});
+    return m_window->copy_image(std::move(image));
+}
+
+std::expected<void, std::string> MainThreadServices::start_file_drag(std::filesystem::path file,
+                                                                     std::optional<RgbaImage> preview) {
+    if (!m_window) return std::unexpected(std::string(kNoWindowText));
+    return m_window->start_file_drag(std::move(file), std::move(preview));
+}
+
+void MainThreadServices::set_fullscreen(bool fullscreen) {
+    if (m_window) m_window->set_fullscreen(fullscreen);
+}
+
 CommandResponder::Complete complete_on_main(MainThreadServices& services, std::function<void(CommandOutcome)> finish) {
     auto shared = std::make_shared<std::function<void(CommandOutcome)>>(std::move(finish));
     return [&services, shared = std::move(shared)](CommandOutcome outcome) mutable {

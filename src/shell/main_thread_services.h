@@ -17,6 +17,18 @@ public:
     // loop, tasks of one thread in the order given.
     void run_on_main(std::function<void()> task) override;
 
+    // The window's own services, once the window is made. Until then dialogs answer as cancelled,
+    // and the clipboard, drags and full screen have nothing to work on.
+    void attach_window(std::unique_ptr<WindowServices> window) { m_window = std::move(window); }
+
+    void open_files(OpenDialogRequest request, std::function<void(OpenDialogAnswer)> done) override;
+    void save_file(SaveDialogRequest request, std::function<void(PathDialogAnswer)> done) override;
+    void pick_folder(std::function<void(PathDialogAnswer)> done) override;
+    std::expected<void, ClipboardFailure> copy_image(RgbaImage image) override;
+    std::expected<void, std::string> start_file_drag(std::filesystem::path file,
+                                                     std::optional<RgbaImage> preview) override;
+    void set_fullscreen(bool fullscreen) override;
+
 private:
     // Runs what other threads queued, oldest first.
     static int run_queued(void* self);
@@ -26,6 +38,7 @@ private:
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_queued;
     bool m_wake_pending = false;
+    std::unique_ptr<WindowServices> m_window;
 };
 
 // A responder's completion that may come from any thread and finishes on the window's thread.

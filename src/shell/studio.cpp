@@ -1,6 +1,7 @@
 #include "shell/studio.h"
 
 #include "shell/configuration_thread.h"
+#include "shell/image_clipboard.h"
 #include "shell/studio_window.h"
 
 #include <gtk/gtk.h>
@@ -50,6 +51,8 @@ void run(int argc, char** argv) {
     char program[] = "lumacrest-studio";
     char* toolkit_argv[] = {argc > 0 && argv[0] ? argv[0] : program, nullptr};
     const int status = g_application_run(G_APPLICATION(application), 1, toolkit_argv);
+    // A copied cover stays pastable after the studio has gone, where a clipboard manager runs.
+    store_clipboard_for_exit();
     if (status != 0)
         exit_with_startup_failure("error while running the application: it ended with status " +
                                   std::to_string(status));

@@ -4,6 +4,7 @@
 #include "app/start_up.h"
 #include "kie/http_kie_gateway.h"
 #include "shell/automation.h"
+#include "shell/gtk_window_services.h"
 #include "shell/invoke_request.h"
 #include "shell/main_window.h"
 #include "shell/navigation_guard.h"
@@ -88,6 +89,7 @@ void StudioWindow::activate(GtkApplication* application) {
     m_file_drop = std::make_unique<OsFileDrop>(GTK_WIDGET(m_web_view), m_shell, m_events->queue());
     g_signal_connect(m_web_view, "load-changed", G_CALLBACK(on_load_changed), this);
     m_window = create_main_window(application, m_configuration.window, GTK_WIDGET(m_web_view));
+    m_shell.services().attach_window(std::make_unique<GtkWindowServices>(m_window, GTK_WIDGET(m_web_view)));
     if (m_options.automation) close_window_with_session(m_web_view, m_window);
 
     // The page is loaded only once the state is published, so its first message finds it.

@@ -42,7 +42,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    CommandContext context() const { return {state, nullptr}; }
+    CommandContext context() const { return {state, shell}; }
     // Dispatches the call and waits (10 s at most) for its answer, from whichever thread.
     CallAnswer call(std::string name, Json args = Json::object(), std::optional<Bytes> body = std::nullopt);
     // The reply of a call that must succeed, parsed.
@@ -57,6 +57,8 @@ protected:
     std::shared_ptr<ManualTaskRuntime> runtime = std::make_shared<ManualTaskRuntime>();
     std::shared_ptr<GenerationOrchestrator> engine;
     std::shared_ptr<AppState> state;
+    // The window host the calls get; none for a headless studio.
+    ShellServices* shell = nullptr;
 };
 
 // Records the thread of every read of the secret store.

@@ -17,10 +17,6 @@ std::string missing(std::string_view key, std::string_view command) {
     return args_error(key, command, "command " + std::string(command) + " missing required key " + std::string(key));
 }
 
-std::string not_available(std::string_view command) {
-    return "Command " + std::string(command) + " is not available in this build yet";
-}
-
 struct RefusalCase {
     const char* name;
     std::string command;
@@ -32,7 +28,7 @@ const std::string kSettingsWithoutTheme =
     R"({"proxyMode":"system","manualProxyUrl":"","autoExportEnabled":false,"autoExportDir":"","preferredRatios":[]})";
 
 // Each kind with the ways it is refused. Nothing of the command runs, so no store or engine is
-// touched; the commands whose work comes later show that decoding passed by saying so.
+// touched.
 const RefusalCase kRefusals[] = {
     // string
     {"StringAbsent", "load_project", "{}", missing("projectId", "load_project")},
@@ -44,9 +40,6 @@ const RefusalCase kRefusals[] = {
     // optional string
     {"OptionalStringGivenANumber", "list_history_covers", R"({"aspectRatio":5})",
      args_error("aspectRatio", "list_history_covers", "invalid type: integer `5`, expected a string")},
-    {"OptionalStringsAbsent", "list_history_covers", "{}", not_available("list_history_covers")},
-    {"OptionalStringsNull", "list_history_covers", R"({"aspectRatio":null,"projectId":null,"searchQuery":null})",
-     not_available("list_history_covers")},
     // optional number
     {"NumberGivenAsText", "create_generator_card",
      R"({"projectId":"p","workflowId":"w","posX":"80","initialParams":{}})",
@@ -54,9 +47,6 @@ const RefusalCase kRefusals[] = {
     {"NumberGivenABoolean", "create_canvas_image_cards_from_paths",
      R"({"projectId":"p","paths":[],"startX":1,"startY":true})",
      args_error("startY", "create_canvas_image_cards_from_paths", "invalid type: boolean `true`, expected f64")},
-    {"NumbersIntegerAndFloat", "create_canvas_image_cards_from_paths",
-     R"({"projectId":"p","paths":[],"startX":100,"startY":-2.5})",
-     not_available("create_canvas_image_cards_from_paths")},
     // boolean
     {"BooleanAbsent", "update_generator_card", R"({"cardId":"c","workflowId":"w","params":{}})",
      missing("markRatiosCustomized", "update_generator_card")},
@@ -72,13 +62,9 @@ const RefusalCase kRefusals[] = {
                 R"(invalid type: string "a.png", expected a sequence)")},
     {"StringListHoldingANumber", "import_dropped_templates_from_paths", R"({"groupId":"g","paths":["a.png",1]})",
      args_error("paths", "import_dropped_templates_from_paths", "invalid type: integer `1`, expected a string")},
-    {"StringListEmpty", "import_dropped_templates_from_paths", R"({"groupId":"g","paths":[]})",
-     not_available("import_dropped_templates_from_paths")},
     // optional string list
     {"OptionalStringListGivenANumber", "pick_and_add_product_logo_dialog", R"({"keywords":3})",
      args_error("keywords", "pick_and_add_product_logo_dialog", "invalid type: integer `3`, expected a sequence")},
-    {"OptionalStringListAbsent", "pick_and_add_product_logo_dialog", "{}",
-     not_available("pick_and_add_product_logo_dialog")},
     // byte array
     {"BytesAbsent", "import_ad_hoc_image_bytes", "{}", missing("bytes", "import_ad_hoc_image_bytes")},
     {"BytesNull", "import_ad_hoc_image_bytes", R"({"bytes":null})",
@@ -144,6 +130,42 @@ TEST_P(ArgumentRefusals, AnswerThePlainText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, ArgumentRefusals, ::testing::ValuesIn(kRefusals), case_name);
+
+struct DecodedCase {
+    const char* name;
+    std::string command;
+    std::string args;  // JSON text
+    CommandOutcome outcome;
+};
+
+// Arguments that fit: the body runs, and its own answer shows that decoding passed.
+const DecodedCase kDecoded[] = {
+    {"OptionalStringsAbsent", "list_history_covers", "{}", {true, "[]"}},
+    {"OptionalStringsNull",
+     "list_history_covers",
+     R"({"aspectRatio":null,"projectId":null,"searchQuery":null})",
+     {true, "[]"}},
+    {"NumbersIntegerAndFloat", "create_canvas_image_cards_from_paths",
+     R"({"projectId":"p","paths":[],"startX":100,"startY":-2.5})",
+     failed_with("VALIDATION_ERROR", "未检测到可导入的 PNG / JPG / WebP 图片文件")},
+    {"StringListEmpty", "import_dropped_templates_from_paths", R"({"groupId":"g","paths":[]})",
+     failed_with("VALIDATION_ERROR", "未检测到可保存的 PNG / JPG / WebP 封面模板图片")},
+    // Headless, the dialog command reaches the missing window only after its arguments.
+    {"OptionalStringListAbsent", "pick_and_add_product_logo_dialog", "{}",
+     refused("invalid args `app` for command `pick_and_add_product_logo_dialog`: the studio's window is not "
+             "available")},
+};
+
+class DecodedArguments : public AppTest, public ::testing::WithParamInterface<DecodedCase> {};
+
+TEST_P(DecodedArguments, ReachTheCommandsBody) {
+    const auto& c = GetParam();
+    auto args = parse_strict_json(c.args);
+    ASSERT_READ_OK(args);
+    EXPECT_EQ(call(c.command, *args).outcome, c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, DecodedArguments, ::testing::ValuesIn(kDecoded), case_name);
 
 class ArgumentDecoding : public AppTest {};
 

@@ -146,15 +146,6 @@ TEST_F(CommandDispatch, ANameInNoRowIsRefusedAndReportedNotFound) {
     }
 }
 
-TEST_F(CommandDispatch, CommandsWhoseWorkComesLaterSayWhyAfterDecoding) {
-    for (const std::string name :
-         {"clear_kie_api_key", "pick_and_import_image_dialog", "pick_export_directory_dialog"}) {
-        const CallAnswer answer = call(name);
-        EXPECT_TRUE(answer.found);
-        EXPECT_EQ(answer.outcome, refused("Command " + name + " is not available in this build yet"));
-    }
-}
-
 TEST_F(CommandDispatch, AsynchronousCommandsAnswerOnceFromAnotherThread) {
     store_api_key();
     gateway->script_credits(CreditBalance{12.5});
@@ -204,7 +195,8 @@ TEST_F(CommandDispatch, WithoutAPublishedStateOnlyTheWindowCommandsRun) {
     EXPECT_EQ(outcomes,
               (std::vector<CommandOutcome>{
                   refused("invalid args `state` for command `list_projects`: the studio's state is not available yet"),
-                  refused("Command set_window_fullscreen is not available in this build yet")}));
+                  refused("invalid args `window` for command `set_window_fullscreen`: the studio's window is not "
+                          "available")}));
 }
 
 // ---- Commands that throw ----
