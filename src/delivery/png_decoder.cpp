@@ -1,46 +1,15 @@
 #include "delivery/image_decoders.h"
 
-#include <libdeflate.h>
-#include <png.h>
+#include "delivery/png_reader.h"
 
-#include <array>
+#include <libdeflate.h>
+
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 
 namespace lumacrest {
 
 namespace {
-
-// The format's own bound; libpng's default of 1,000,000 would be a second, smaller limit.
-constexpr png_uint_32 kPngDimensionMax = PNG_UINT_31_MAX;
-
-// libpng unwinds with longjmp, so nothing with a destructor may live between a setjmp and the
-// calls it guards: every stage below touches only this plain state.
-struct PngReader {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    std::span<const std::uint8_t> bytes;
-    std::size_t offset = 0;
-    std::size_t chunk_at = 0;  // where the chunk being read starts (its length field)
-    std::array<char, 256> message{};
-
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
-    explicit PngReader(std::span<const std::uint8_t> input) : bytes(input) {}
-    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-};
-
-PngReader& reader_of(void* ptr) { return *static_cast<PngReader*>(ptr); }
-
-[[noreturn]] void on_png_error(png_structp png, png_const_charp text) {
-    PngReader& r = reader_of(png_get_error_ptr(png));
-    std::snprintf(r.message.data(), r.message.size(), "%s", text);
-    png_longjmp(png, 1);
-}
-
-// Warnings (a questionable colour profile, a damaged ancillary chunk) leave the image intact.
-void on_png_warning(png_structp, png_const_charp) {}
 
 // Critical chunks (IHDR, PLTE, IDAT, IEND) are checked here rather than by libpng, with a CRC that
 // is several times faster than zlib's; the verdict, the message and the moment stay libpng's own:
@@ -62,20 +31,18 @@ void check_critical_crc(png_structp png, const PngReader& r) {
 // libpng says what each read is for: a chunk header (length and type, in one read), chunk data,
 // or the chunk's CRC (in one read of four bytes).
 void read_png_input(png_structp png, png_bytep out, std::size_t length) {
-    PngReader& r = reader_of(png_get_io_ptr(png));
-    if (length > r.bytes.size() - r.offset) png_error(png, "PNG file is truncated");
+    PngReader& r = png_reader_of(png_get_io_ptr(png));
+    check_png_input_left(png, r, length);
     const png_uint_32 location = png_get_io_state(png) & PNG_IO_MASK_LOC;
     if (location == PNG_IO_CHUNK_HDR) r.chunk_at = r.offset;
     if (location == PNG_IO_CHUNK_CRC) check_critical_crc(png, r);
-    std::memcpy(out, r.bytes.data() + r.offset, length);
-    r.offset += length;
+    copy_png_input(r, out, length);
 }
 
 bool read_header(PngReader& r) {
     if (setjmp(png_jmpbuf(r.png))) return false;
-    png_set_user_limits(r.png, kPngDimensionMax, kPngDimensionMax);
     png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);  // see check_critical_crc
-    png_set_read_fn(r.png, &r, read_png_input);
+    prepare_png_input(r, read_png_input);
     png_read_info(r.png, r.info);
     return true;
 }
@@ -134,9 +101,7 @@ bool read_rows_to_end(PngReader& r, std::uint64_t rows) {
 
 DecodeResult decode_png_fully(std::span<const std::uint8_t> bytes) {
     PngReader r(bytes);
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, on_png_error, on_png_warning);
-    if (r.png) r.info = png_create_info_struct(r.png);
-    if (!r.png || !r.info) return std::unexpected("PNG decoder could not be created");
+    if (!create_png_reader(r)) return std::unexpected("PNG decoder could not be created");
 
     if (!read_header(r)) return std::unexpected(r.message.data());
     const png_uint_32 width = png_get_image_width(r.png, r.info);
