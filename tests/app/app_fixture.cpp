@@ -85,23 +85,25 @@ Json AppTest::reply(std::string name, Json args) {
 
 void AppTest::store_api_key(std::string_view key) { ASSERT_OK(memory_vault.vault()->set_secret(kApiKeyAccount, key)); }
 
-GeneratorCard AppTest::make_card() {
-    const auto project = store->create_project("命令测试");
+GeneratorCard make_dispatchable_card(WorkspaceStore& store, std::string_view project_name) {
+    const auto project = store.create_project(project_name);
     EXPECT_OK(project);
-    const std::string portrait = (root() / "personas" / "me.png").string();
+    const std::string portrait = (store.data_root() / "personas" / "me.png").string();
     EXPECT_OK(write_file_bytes(portrait, make_png(32, 32)));
     GeneratorCardParams params;
     params.ref_image_source = "/builtin/templates/tpl_cutout_001.webp";
     params.persona_image_path = portrait;
     params.main_title = "三分钟看懂";
-    const auto card = store->create_generator_card({.project_id = project ? project->project.id : "",
-                                                    .workflow_id = std::string(kRecreateWorkflowId),
-                                                    .x = 80.0,
-                                                    .y = 80.0,
-                                                    .params = params});
+    const auto card = store.create_generator_card({.project_id = project ? project->project.id : "",
+                                                   .workflow_id = std::string(kRecreateWorkflowId),
+                                                   .x = 80.0,
+                                                   .y = 80.0,
+                                                   .params = params});
     EXPECT_OK(card);
     return card ? *card : GeneratorCard{};
 }
+
+GeneratorCard AppTest::make_card() { return make_dispatchable_card(*store, "命令测试"); }
 
 std::string refusal_json(std::string_view text) {
     std::string json;

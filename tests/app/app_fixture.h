@@ -37,6 +37,9 @@ struct CallAnswer {
 // The published state over a real store in a temporary data root: the engine with the fake
 // service, a vault in memory (no key stored), a recording sink and a runtime the test can wait
 // for. The store holds only the project it makes itself, never yet seeded.
+// A card of a new project that a dispatch accepts: a built-in reference, a stored portrait, a title.
+GeneratorCard make_dispatchable_card(WorkspaceStore& store, std::string_view project_name);
+
 class AppTest : public StoreTest {
 protected:
     void SetUp() override;

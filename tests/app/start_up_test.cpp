@@ -105,23 +105,7 @@ protected:
         return opened ? *opened : nullptr;
     }
 
-    GeneratorCard make_card(WorkspaceStore& store) {
-        const auto project = store.create_project("上次运行");
-        EXPECT_OK(project);
-        const std::string portrait = (data_root() / "personas" / "me.png").string();
-        EXPECT_OK(write_file_bytes(portrait, make_png(32, 32)));
-        GeneratorCardParams params;
-        params.ref_image_source = "/builtin/templates/tpl_cutout_001.webp";
-        params.persona_image_path = portrait;
-        params.main_title = "标题";
-        auto card = store.create_generator_card({.project_id = project->project.id,
-                                                 .workflow_id = std::string(kRecreateWorkflowId),
-                                                 .x = 80.0,
-                                                 .y = 80.0,
-                                                 .params = params});
-        EXPECT_OK(card);
-        return card ? *card : GeneratorCard{};
-    }
+    GeneratorCard make_card(WorkspaceStore& store) { return make_dispatchable_card(store, "上次运行"); }
 
     // A job the last run left running: queued, or generating its remote task.
     LedgerEntry unfinished_job(WorkspaceStore& store, const GeneratorCard& card,

@@ -21,11 +21,8 @@ class SucceedingService {
 public:
     explicit SucceedingService(FakeHttpsService& service) : m_cover(text_of(make_png(96, 128))) {
         service.on("GET", "/api/v1/chat/credit", FakeReply::json(200, R"({"code":200,"msg":"ok","data":"100"})"));
-        service.on("POST", "/api/file-stream-upload", [this](const RecordedRequest&) {
-            const std::string address = "https://files.upload.test/u/" + std::to_string(++m_uploads) + ".png";
-            return FakeReply::json(
-                200, PageJson({{"code", 200}, {"msg", "ok"}, {"data", {{"downloadUrl", address}}}}).dump());
-        });
+        service.on("POST", "/api/file-stream-upload",
+                   [this](const RecordedRequest&) { return FakeReply::uploaded(++m_uploads, "cover.png"); });
         service.on("POST", "/api/v1/jobs/createTask",
                    FakeReply::json(200, R"({"code":200,"msg":"success","data":{"taskId":"task-e2e-1"}})"));
         PageJson result = {{"resultUrls", {"https://img.result.test/out/cover.png"}}};

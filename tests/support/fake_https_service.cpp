@@ -3,6 +3,7 @@
 #include "util/text.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -40,6 +41,11 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
     for (const auto& [key, value] : headers)
         if (equals_ascii_case_insensitive(key, name)) return value;
     return std::nullopt;
+}
+
+FakeReply FakeReply::uploaded(std::size_t n, std::string_view file_name) {
+    const std::string address = "https://files.upload.test/u/" + std::to_string(n) + "/" + std::string(file_name);
+    return json(200, nlohmann::json{{"code", 200}, {"msg", "ok"}, {"data", {{"downloadUrl", address}}}}.dump());
 }
 
 FakeReply FakeReply::json(int status, std::string body) {

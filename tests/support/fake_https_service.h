@@ -87,6 +87,8 @@ struct FakeReply {
 
     static FakeReply json(int status, std::string body);
     static FakeReply redirect(int status, std::string location);
+    // The upload host's success: a temporary address for upload number `n`, ending in `file_name`.
+    static FakeReply uploaded(std::size_t n, std::string_view file_name);
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;

@@ -65,8 +65,7 @@ private:
         for (const auto& part : request.form_parts)
             if (part.name == "file") name = part.file_name;
         const std::lock_guard lock(m_mutex);
-        const std::string address = "https://files.upload.test/u/" + std::to_string(++m_uploads) + "/" + name;
-        return FakeReply::json(200, json{{"code", 200}, {"msg", "ok"}, {"data", {{"downloadUrl", address}}}}.dump());
+        return FakeReply::uploaded(++m_uploads, name);
     }
 
     FakeReply create(const RecordedRequest& request) {
