@@ -1,3 +1,4 @@
+/// <reference types="vitest/config" />
 import react from '@vitejs/plugin-react'
 import { defineConfig } from 'vite'
 import { serveBuiltinInPreview } from './builtin-preview.ts'
@@ -14,5 +15,11 @@ export default defineConfig({
   build: {
     copyPublicDir: false,
     modulePreload: { polyfill: false },
+  },
+  // Unit suites sit beside their sources; the browser suites under e2e/ belong to Playwright.
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    benchmark: { include: ['src/**/*.bench.ts'] },
   },
 })
