@@ -4,10 +4,9 @@
 
 import type { NativeFileDropPayload, TemplateGroup } from "../api/types";
 import { UNSUPPORTED_DROP_MESSAGE, sameDropTarget, type DropTarget } from "./dropZoneNames";
+import { droppedImageCardsPosition } from "./dropPlacement";
 import type { CanvasPoint } from "./screenToCanvasBridge";
 
-// Cards dropped on the canvas are centred on the pointer: image cards are 280 wide.
-export const DROPPED_IMAGE_CARD_OFFSET = 140;
 export const DEFAULT_TEMPLATE_GROUP_ID = "grp_default";
 const ALL_GROUPS = "all";
 
@@ -74,8 +73,7 @@ function dropSteps(input: NativeDropInput): NativeDropStep[] {
     case "infinite-canvas": {
       const point = input.toCanvas(payload.clientX, payload.clientY);
       if (!point) return [{ action: "addImageCardsFromPaths", paths: imagePaths }];
-      const position = { x: point.x - DROPPED_IMAGE_CARD_OFFSET, y: point.y - DROPPED_IMAGE_CARD_OFFSET };
-      return [{ action: "addImageCardsFromPaths", paths: imagePaths, position }];
+      return [{ action: "addImageCardsFromPaths", paths: imagePaths, position: droppedImageCardsPosition(point) }];
     }
     default:
       return [];
