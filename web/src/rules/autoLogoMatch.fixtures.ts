@@ -2,6 +2,7 @@
 // A seeded generator makes the same cases on every run.
 import builtinLogoFile from '../../../resources/builtin/logos.json'
 import type { ProductLogoRecord } from '../api/types'
+import { cutCodePoints } from './codePoints'
 
 export type Random = () => number
 
@@ -74,7 +75,7 @@ export function customLogos(random: Random, count: number, keywordsEach: number)
   }))
 }
 
-// A text of about `length` code units mixing Chinese, ASCII words, punctuation and emoji, with a
+// A text of about `length` characters mixing Chinese, ASCII words, punctuation and emoji, with a
 // keyword of the library dropped in now and then so that some logos match.
 export function cardText(random: Random, length: number, logos: readonly ProductLogoRecord[]): string {
   let text = ''
@@ -87,7 +88,7 @@ export function cardText(random: Random, length: number, logos: readonly Product
     else if (roll < 0.8) text += asciiWord(random) + ' '
     else text += pick(random, kFillers)
   }
-  return text.slice(0, length)
+  return cutCodePoints(text, length)
 }
 
 // Pieces that make keywords and texts collide often: shared prefixes, ASCII next to letters,
