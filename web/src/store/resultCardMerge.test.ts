@@ -82,6 +82,31 @@ describe("result-card list merge", () => {
     expect(merged.filter((card) => card.id === "res_7")).toEqual([makeResultCard("res_7", { revision: 4, status: "succeeded" })]);
   });
 
+  it("merges a long list exactly as it merges its cards one at a time", () => {
+    const incoming = [
+      makeResultCard("res_new", { revision: 2, status: "uploading" }),
+      makeResultCard("res_1", { revision: 3, status: "generating" }),
+      makeResultCard("res_new", { revision: 1, status: "queued" }),
+      makeResultCard("res_2", { attemptSeq: 2, revision: 1 }),
+      makeResultCard("res_other", { status: "queued" }),
+      makeResultCard("res_new", { revision: 4, status: "succeeded" }),
+      makeResultCard("res_3", { revision: 0, status: "failed" }),
+      makeResultCard("res_1", { revision: 2, status: "succeeded" }),
+      makeResultCard("res_other", { revision: 2, status: "generating" }),
+      makeResultCard("res_2", { attemptSeq: 1, revision: 8 }),
+    ];
+    const oneByOne = incoming.reduce((list, card) => mergeResultCardLists(list, [card], noGuards), held);
+    const atOnce = mergeResultCardLists(held, incoming, noGuards);
+    expect(atOnce).toEqual(oneByOne);
+    expect(atOnce.map((card) => `${card.id}:${card.revision}`)).toEqual([
+      "res_1:3",
+      "res_2:1",
+      "res_3:0",
+      "res_new:4",
+      "res_other:2",
+    ]);
+  });
+
   it("keeps a held position on a taken card and takes the rest of it", () => {
     const incoming = makeResultCard("res_1", { revision: 2, status: "generating", posX: 400, posY: 0 });
     const heldPositions = new Map([["res_1", { posX: 900, posY: 120 }]]);

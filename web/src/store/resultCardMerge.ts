@@ -49,6 +49,8 @@ export interface ResultCardMergeGuards {
   heldPositions?: ReadonlyMap<string, NodePoint>;
 }
 
+const LINEAR_SCAN_LIMIT = 8;
+
 function withHeldPosition(card: ResultCard, heldPositions: ReadonlyMap<string, NodePoint> | undefined): ResultCard {
   const point = heldPositions?.get(card.id);
   if (!point || (point.posX === card.posX && point.posY === card.posY)) return card;
@@ -64,19 +66,23 @@ export function mergeResultCardLists(
   guards: ResultCardMergeGuards,
 ): ResultCard[] {
   let merged: ResultCard[] | null = null;
+  // A pushed update brings one card: a scan is cheaper than indexing the whole list first.
   let indexById: Map<string, number> | null = null;
+  const indexOf = (list: readonly ResultCard[], id: string): number => {
+    if (incoming.length <= LINEAR_SCAN_LIMIT) return list.findIndex((card) => card.id === id);
+    indexById ??= new Map(list.map((card, index) => [card.id, index]));
+    return indexById.get(id) ?? -1;
+  };
   for (const card of incoming) {
     if (hasId(guards.deletedResultCardIds, card.id)) continue;
     if (hasId(guards.deletedGeneratorCardIds, card.generatorCardId)) continue;
     const list = merged ?? held;
-    indexById ??= new Map(list.map((entry, index) => [entry.id, index]));
-    const index = indexById.get(card.id);
-    const current = index === undefined ? undefined : list[index];
-    if (!takesIncomingResultCard(current, card)) continue;
+    const index = indexOf(list, card.id);
+    if (!takesIncomingResultCard(index < 0 ? undefined : list[index], card)) continue;
     merged ??= held.slice();
     const taken = withHeldPosition(card, guards.heldPositions);
-    if (index === undefined) {
-      indexById.set(card.id, merged.length);
+    if (index < 0) {
+      indexById?.set(card.id, merged.length);
       merged.push(taken);
     } else {
       merged[index] = taken;
