@@ -3,6 +3,7 @@
 
 import { fileStem } from "../api/fileReading";
 import type { CanvasProjectSnapshot, CoverTemplateRecord, GeneratorCard, GeneratorCardParams } from "../api/types";
+import { isBlank } from "../rules/unicodeWhitespace";
 import { blankCardParams, defaultPersonaOf, templateCardParams, type NewCardParams } from "./newCardParams";
 import { rememberRatios } from "./ratioMemory";
 import { changeOpenProject, openProjectId, showFailure, type StoreContext } from "./storeContext";
@@ -44,7 +45,7 @@ function withGeneratorCardEdit(
 }
 
 function keptOr(current: string, fallback: string): string {
-  return current.trim() !== "" ? current : fallback;
+  return isBlank(current) ? fallback : current;
 }
 
 export function createGeneratorCardSlice(ctx: StoreContext): GeneratorCardActions {

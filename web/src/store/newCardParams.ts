@@ -2,8 +2,8 @@
 // defaults.
 
 import type { AppSettings, CoverTemplateRecord, GeneratorCardParams, PersonaPhoto } from "../api/types";
+import { DEFAULT_MODEL_ID } from "../rules/modelCatalog";
 
-export const DEFAULT_CARD_MODEL_ID = "gpt-image-2-6/sunburst-image-to-image";
 export const DEFAULT_CARD_QUALITY_TIER = "2K";
 export const FALLBACK_ASPECT_RATIO = "3:4";
 
@@ -37,7 +37,7 @@ function sharedParams(defaultPersona: PersonaPhoto | undefined) {
     extraPrompt: "",
     customLogoPaths: [] as string[],
     titleStyle: "follow_template",
-    modelId: DEFAULT_CARD_MODEL_ID,
+    modelId: DEFAULT_MODEL_ID,
     qualityTier: DEFAULT_CARD_QUALITY_TIER,
   };
 }

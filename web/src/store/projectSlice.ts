@@ -2,6 +2,7 @@
 // projects are flows of their own under the project load counter.
 
 import type { CanvasViewport, NodePositionPatch } from "../api/types";
+import { isBlank } from "../rules/unicodeWhitespace";
 import { withNodePositions } from "./nodePositions";
 import { changeOpenProject, openProjectId, showFailure, type StoreContext } from "./storeContext";
 
@@ -30,7 +31,7 @@ export function createProjectSlice(ctx: StoreContext): ProjectActions {
 
   return {
     async renameProject(projectId, name) {
-      if (name.trim() === "") return;
+      if (isBlank(name)) return;
       try {
         const summary = await client.renameProject(projectId, name);
         set((state) => {

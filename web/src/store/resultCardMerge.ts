@@ -67,12 +67,10 @@ export function mergeResultCardLists(
 ): ResultCard[] {
   let merged: ResultCard[] | null = null;
   // A pushed update brings one card: a scan is cheaper than indexing the whole list first.
-  let indexById: Map<string, number> | null = null;
-  const indexOf = (list: readonly ResultCard[], id: string): number => {
-    if (incoming.length <= LINEAR_SCAN_LIMIT) return list.findIndex((card) => card.id === id);
-    indexById ??= new Map(list.map((card, index) => [card.id, index]));
-    return indexById.get(id) ?? -1;
-  };
+  const indexById =
+    incoming.length > LINEAR_SCAN_LIMIT ? new Map(held.map((card, index) => [card.id, index])) : null;
+  const indexOf = (list: readonly ResultCard[], id: string): number =>
+    indexById ? (indexById.get(id) ?? -1) : list.findIndex((card) => card.id === id);
   for (const card of incoming) {
     if (hasId(guards.deletedResultCardIds, card.id)) continue;
     if (hasId(guards.deletedGeneratorCardIds, card.generatorCardId)) continue;

@@ -7,6 +7,7 @@ describe("saving the API key", () => {
   const masks: Array<[string, string, string]> = [
     ["exactly 8 characters after trimming", "  abcd1234  ", "••••••••"],
     ["9 characters", "abcd12345", "abcd••••2345"],
+    ["8 characters between white space the backend trims (U+0085, U+3000)", "\u0085abcd1234\u3000", "••••••••"],
     ["a long key", "sk-live-0123456789abcdef", "sk-l••••cdef"],
     ["code points, not UTF-16 units: 8 emoji", "🔑🔑🔑🔑🔑🔑🔑🔑", "••••••••"],
     ["code points, not UTF-16 units: 9 characters with emoji", "🔑🔑ab密钥🔐xy", "🔑🔑ab••••钥🔐xy"],
