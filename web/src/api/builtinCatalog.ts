@@ -1,4 +1,6 @@
+import { previewBackend } from "../preview/previewBackend";
 import type { BuiltinTemplateRow, PreviewBackendApi } from "../preview/previewBackendApi";
+import { pageShell } from "./shellInterface";
 import type { WorkflowRow } from "./types";
 
 export const kBuiltinCatalogFailedMessage = "加载本地内置工作流与配置失败";
@@ -26,4 +28,13 @@ export async function loadBuiltinCatalogWith(deps: BuiltinCatalogDeps): Promise<
     deps.preview.seedBuiltinTemplatesIfEmpty((await templatesResponse.json()) as BuiltinTemplateRow[]);
   }
   return { workflows };
+}
+
+// The loader as the page's start-up uses it: its own origin, its own preview backend.
+export function loadBuiltinCatalog(): Promise<BuiltinCatalog> {
+  return loadBuiltinCatalogWith({
+    isDesktop: pageShell.isDesktop,
+    fetch: (address) => fetch(address),
+    preview: previewBackend,
+  });
 }

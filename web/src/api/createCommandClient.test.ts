@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { BrowserFacilities } from "./browserFacilities";
 import { createCommandClient } from "./createCommandClient";
 import { shellAccessOf, type ShellHost } from "./shellInterface";
@@ -40,6 +40,42 @@ describe("createCommandClient", () => {
     expect(client.isDesktop()).toBe(true);
     await client.loadProject("proj_1");
     expect(page.calls.map(({ cmd, argsText }) => [cmd, argsText])).toEqual([["load_project", '{"projectId":"proj_1"}']]);
+  });
+});
+
+describe("the API key", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("never reaches the console, on success or failure, in either mode", async () => {
+    const key = "sk-live-0123456789abcdef";
+    const logged: unknown[][] = [];
+    for (const level of ["log", "info", "warn", "error", "debug", "trace"] as const) {
+      vi.spyOn(console, level).mockImplementation((...args: unknown[]) => void logged.push(args));
+    }
+    const page = loadRealPageInterface();
+    let desktop = true;
+    const refusingPreview = {
+      saveKieKey: async () => {
+        throw { code: "VALIDATION_ERROR", message: "请输入有效的 Kie.ai API Key" };
+      },
+    } as unknown as PreviewBackendApi;
+    const client = createCommandClient({
+      shell: { isDesktop: () => desktop, shell: page.access.shell },
+      preview: refusingPreview,
+      browser: {} as BrowserFacilities,
+    });
+
+    page.reply = () => ({ ok: { credits: 10 } });
+    await client.saveKieApiKey(key);
+    page.reply = () => ({ err: { code: "NETWORK_ERROR", message: "网络请求失败：连接超时" } });
+    await expect(client.saveKieApiKey(key)).rejects.toBeDefined();
+    desktop = false;
+    await expect(client.saveKieApiKey(key)).rejects.toBeDefined();
+
+    expect(page.calls.map((call) => call.args)).toEqual([{ apiKey: key }, { apiKey: key }]);
+    expect(logged).toEqual([]);
   });
 });
 
