@@ -8,28 +8,19 @@ namespace {
 
 constexpr std::string_view kBullet = "\u2022";
 
-// The longest run of whole code points within `limit` bytes at the start, or at the end.
-std::string_view head_within(std::string_view text, std::size_t limit) {
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        decode_utf8(text, pos);
-        if (pos > limit) break;
-        end = pos;
-    }
-    return text.substr(0, end);
+// The first or the last `count` code points of the text (all of it when it is shorter).
+std::string_view first_code_points(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) decode_utf8(text, pos);
+    return text.substr(0, pos);
 }
 
-std::string_view tail_within(std::string_view text, std::size_t limit) {
-    std::size_t start = text.size();
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t here = pos;
-        decode_utf8(text, pos);
-        if (text.size() - here <= limit) {
-            start = here;
-            break;
-        }
-    }
-    return text.substr(start);
+std::string_view last_code_points(std::string_view text, std::size_t count) {
+    const std::size_t total = count_code_points(text);
+    if (total <= count) return text;
+    std::size_t pos = 0;
+    for (std::size_t skipped = 0; skipped < total - count; ++skipped) decode_utf8(text, pos);
+    return text.substr(pos);
 }
 
 std::shared_ptr<std::mutex> get_or_create(std::map<std::string, std::shared_ptr<std::mutex>, std::less<>>& locks,
@@ -46,12 +37,12 @@ NetworkSettings network_settings_of(const AppSettings& settings) {
 
 std::string mask_api_key(std::string_view trimmed_key) {
     std::string bullets;
-    if (trimmed_key.size() <= 8) {
+    if (count_code_points(trimmed_key) <= 8) {
         for (int i = 0; i < 8; ++i) bullets.append(kBullet);
         return bullets;
     }
     for (int i = 0; i < 4; ++i) bullets.append(kBullet);
-    return std::string(head_within(trimmed_key, 4)) + bullets + std::string(tail_within(trimmed_key, 4));
+    return std::string(first_code_points(trimmed_key, 4)) + bullets + std::string(last_code_points(trimmed_key, 4));
 }
 
 Result<std::shared_ptr<GenerationOrchestrator>> GenerationOrchestrator::create(

@@ -7,20 +7,21 @@
 namespace lumacrest::test {
 namespace {
 
-TEST(ApiKeyMask, ShowsNoMoreThanEightBytesOfALongKey) {
+// Characters are counted as the page counts them, so the mask reads the same after a reload.
+TEST(ApiKeyMask, ShowsFourCharactersAtEachEndOfAKeyLongerThanEight) {
     struct Case {
         const char* name;
         std::string key;
         std::string masked;
     };
     const Case cases[] = {
-        {"seventeen bytes", "sk-abcdefghijklmn", "sk-a••••klmn"},
-        {"nine bytes", "123456789", "1234••••6789"},
-        {"eight bytes", "12345678", "••••••••"},
-        {"one byte", "x", "••••••••"},
-        // Whole characters only, each end within four bytes.
-        {"chinese", "密钥密钥密钥", "密••••钥"},
-        {"mixed", "ab密钥cd密钥", "ab••••钥"},
+        {"seventeen characters", "sk-abcdefghijklmn", "sk-a••••klmn"},
+        {"nine characters", "123456789", "1234••••6789"},
+        {"eight characters", "12345678", "••••••••"},
+        {"one character", "x", "••••••••"},
+        {"six chinese characters are eight or fewer", "密钥密钥密钥", "••••••••"},
+        {"nine characters of mixed width", "ab密钥cd密钥e", "ab密钥••••d密钥e"},
+        {"an emoji counts once", "😀bcdefgh😀", "😀bcd••••fgh😀"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

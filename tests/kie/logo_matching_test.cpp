@@ -18,9 +18,11 @@
 namespace lumacrest::test {
 namespace {
 
-// The cases the page's matcher is checked against too: both sides must answer the same logos.
-const std::filesystem::path kVectorsFile =
-    std::filesystem::path(LUMACREST_SHARED_TEST_DATA) / "logo_matching_vectors.json";
+// The cases the page's matcher is checked against too: both sides must answer the same logos. The
+// generated file holds the page's answers to seeded random cases, large libraries among them.
+const std::filesystem::path kSharedData(LUMACREST_SHARED_TEST_DATA);
+const std::filesystem::path kVectorFiles[] = {kSharedData / "logo_matching_vectors.json",
+                                              kSharedData / "logo_matching_generated_vectors.json"};
 
 struct MatchingCase {
     std::string name;
@@ -51,10 +53,10 @@ JsonResult<MatchingCase> read_case(const Json& value) {
     return c;
 }
 
-std::vector<MatchingCase> load_cases() {
+std::vector<MatchingCase> load_cases(const std::filesystem::path& file) {
     std::vector<MatchingCase> cases;
-    const auto bytes = read_file_bytes(kVectorsFile);
-    EXPECT_TRUE(bytes.has_value()) << kVectorsFile;
+    const auto bytes = read_file_bytes(file);
+    EXPECT_TRUE(bytes.has_value()) << file;
     if (!bytes) return cases;
     const auto parsed =
         parse_strict_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -75,11 +77,14 @@ std::vector<std::string> ids_of(const std::vector<ProductLogoRecord>& logos) {
 }
 
 void expect_every_shared_case() {
-    const auto cases = load_cases();
-    ASSERT_FALSE(cases.empty());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ids_of(match_product_logos_for_params(c.params, c.logos)), c.expected);
+    for (const auto& file : kVectorFiles) {
+        SCOPED_TRACE(file.filename().string());
+        const auto cases = load_cases(file);
+        ASSERT_FALSE(cases.empty());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(ids_of(match_product_logos_for_params(c.params, c.logos)), c.expected);
+        }
     }
 }
 
