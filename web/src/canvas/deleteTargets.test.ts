@@ -6,17 +6,21 @@ import { selectAllNodes, selectedNodes } from "./workingNodes";
 import { generatorCard, imageCard, resultCard, snapshotOf } from "./testing/canvasFixtures";
 
 const nodeOf = (cards: Parameters<typeof snapshotOf>[0]): CardNode => buildCardGraph(snapshotOf(cards)).nodes[0];
+const generatorNode = (params: Parameters<typeof generatorCard>[2]) => nodeOf({ generatorCards: [generatorCard("gen_1", {}, params)] });
+const imageNode = (title: string) => nodeOf({ imageCards: [imageCard("imgcard_1", { title })] });
+const resultNode = (changes: Parameters<typeof resultCard>[2]) => nodeOf({ resultCards: [resultCard("res_1", "gen_1", changes)] });
 
 describe("deleteTargetOf", () => {
   it.each<[string, CardNode, string]>([
-    ["a generator card by its main title, trimmed", nodeOf({ generatorCards: [generatorCard("gen_1", {}, { mainTitle: "  新品发布 " })] }), "新品发布"],
-    ["a generator card without a title by its template", nodeOf({ generatorCards: [generatorCard("gen_1", {}, { mainTitle: "   ", refTemplateTitle: "美食模板" })] }), "美食模板"],
-    ["a blank generator card", nodeOf({ generatorCards: [generatorCard("gen_1", {}, { mainTitle: "", refTemplateTitle: null })] }), "封面生成器卡"],
-    ["a generator card with an empty template title", nodeOf({ generatorCards: [generatorCard("gen_1", {}, { refTemplateTitle: "" })] }), "封面生成器卡"],
-    ["an image card by its title, trimmed", nodeOf({ imageCards: [imageCard("imgcard_1", { title: " 截图 " })] }), "截图"],
-    ["an image card without a title", nodeOf({ imageCards: [imageCard("imgcard_1", { title: "  " })] }), "本地图片卡"],
-    ["a result card by title, ratio and batch", nodeOf({ resultCards: [resultCard("res_1", "gen_1", { titleSnapshot: "新品发布", aspectRatio: "3:4", batchIndex: 2 })] }), "新品发布 (3:4 · 第2批)"],
-    ["a result card without a title snapshot", nodeOf({ resultCards: [resultCard("res_1", "gen_1", { titleSnapshot: "", aspectRatio: "16:9", batchIndex: 1 })] }), "结果卡 (16:9 · 第1批)"],
+    ["a generator card by its main title, trimmed", generatorNode({ mainTitle: "  新品发布 " }), "新品发布"],
+    ["a generator card by its main title, trimmed as the backend trims", generatorNode({ mainTitle: "\u3000新品\u0085" }), "新品"],
+    ["a generator card without a title by its template", generatorNode({ mainTitle: "   ", refTemplateTitle: "美食模板" }), "美食模板"],
+    ["a blank generator card", generatorNode({ mainTitle: "", refTemplateTitle: null }), "封面生成器卡"],
+    ["a generator card with an empty template title", generatorNode({ mainTitle: "", refTemplateTitle: "" }), "封面生成器卡"],
+    ["an image card by its title, trimmed", imageNode(" 截图 "), "截图"],
+    ["an image card without a title", imageNode("  "), "本地图片卡"],
+    ["a result card by title, ratio and batch", resultNode({ titleSnapshot: "新品发布", batchIndex: 2 }), "新品发布 (3:4 · 第2批)"],
+    ["a result card without a title snapshot", resultNode({ titleSnapshot: "", aspectRatio: "16:9" }), "结果卡 (16:9 · 第1批)"],
   ])("labels %s", (_name, node, label) => {
     expect(deleteTargetOf(node).label).toBe(label);
   });

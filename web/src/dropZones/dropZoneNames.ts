@@ -2,6 +2,8 @@
 // which wins where they overlap (the lower rank: the persona slot lies inside its card, which lies
 // on the canvas).
 
+import type { DropTarget } from "../store/studioState";
+
 export const DROP_ZONE_ATTRIBUTE = "data-drop-zone";
 export const DROP_ZONE_CARD_ID_ATTRIBUTE = "data-card-id";
 
@@ -17,12 +19,6 @@ export type DropZoneName = keyof typeof DROP_ZONE_RANKS;
 
 export function isDropZoneName(value: string | null | undefined): value is DropZoneName {
   return value != null && Object.hasOwn(DROP_ZONE_RANKS, value);
-}
-
-// The zone under a running file drag; cardId only for the two zones of a generator card.
-export interface DropTarget {
-  zone: string;
-  cardId?: string;
 }
 
 export function sameDropTarget(a: DropTarget | null, b: DropTarget | null): boolean {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { documentElementsFromPoint, hitTestDropZone } from "./hitTest";
-import type { DropTarget } from "./dropZoneNames";
+import type { DropTarget } from "../store/studioState";
 
 // A page in the shape the studio draws it: the rail with the templates drawer, the canvas with
 // two overlapping generator cards (one with a persona slot and an open logo picker) and a result
@@ -55,8 +55,16 @@ describe("hitTestDropZone", () => {
     ["the templates drawer", ["drawer-grid", "drawer", "app"], { zone: "template-library" }],
     ["an unknown zone is skipped, the canvas below still counts", ["mystery-inner", "mystery", "canvas", "app"], { zone: "infinite-canvas" }],
     ["outside every zone", ["app"], null],
-    ["the template picker's panel above the canvas", ["picker-grid", "picker-panel", "picker-backdrop", "card-a-title", "card-a", "canvas", "app"], { zone: "template-library-modal" }],
-    ["the picker's backdrop lets drops reach the card beneath", ["picker-backdrop", "card-a-title", "card-a", "canvas", "app"], { zone: "generator-ref", cardId: "gen_a" }],
+    [
+      "the template picker's panel above the canvas",
+      ["picker-grid", "picker-panel", "picker-backdrop", "card-a-title", "card-a", "canvas", "app"],
+      { zone: "template-library-modal" },
+    ],
+    [
+      "the picker's backdrop lets drops reach the card beneath",
+      ["picker-backdrop", "card-a-title", "card-a", "canvas", "app"],
+      { zone: "generator-ref", cardId: "gen_a" },
+    ],
     ["the picker's backdrop over the drawer", ["picker-backdrop", "drawer-grid", "drawer", "app"], { zone: "template-library" }],
     ["the API key dialog blocks the canvas", ["key-input", "key-panel", "key-dialog", "canvas", "app"], null],
     ["the API key dialog's own backdrop blocks too", ["key-dialog", "card-a-title", "card-a", "canvas", "app"], null],

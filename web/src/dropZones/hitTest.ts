@@ -2,12 +2,12 @@
 // A dialog on top blocks every zone beneath it, except the template picker, which is a zone
 // itself; its dimmed backdrop lets drops through to what lies under it.
 
+import type { DropTarget } from "../store/studioState";
 import {
   DROP_ZONE_ATTRIBUTE,
   DROP_ZONE_CARD_ID_ATTRIBUTE,
   DROP_ZONE_RANKS,
   isDropZoneName,
-  type DropTarget,
 } from "./dropZoneNames";
 
 export type ElementsFromPoint = (x: number, y: number) => readonly Element[];

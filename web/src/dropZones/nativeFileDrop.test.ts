@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { NativeFileDropPayload } from "../api/types";
-import { UNSUPPORTED_DROP_MESSAGE, type DropTarget } from "./dropZoneNames";
+import type { DropTarget } from "../store/studioState";
+import { UNSUPPORTED_DROP_MESSAGE } from "./dropZoneNames";
 import { decideNativeFileDrop, type NativeDropStep, type NativeDropStoreView } from "./nativeFileDrop";
 
 const STORE: NativeDropStoreView = {
@@ -26,6 +27,7 @@ const CLEAR: NativeDropStep = { action: "setActiveDropTarget", target: null };
 const TOAST: NativeDropStep = { action: "pushToast", kind: "info", text: UNSUPPORTED_DROP_MESSAGE };
 const persona: DropTarget = { zone: "generator-persona", cardId: "gen_1" };
 const ref: DropTarget = { zone: "generator-ref", cardId: "gen_1" };
+const otherCard: DropTarget = { zone: "generator-ref", cardId: "gen_2" };
 const canvas: DropTarget = { zone: "infinite-canvas" };
 const drawer: DropTarget = { zone: "template-library" };
 const picker: DropTarget = { zone: "template-library-modal" };
@@ -38,7 +40,7 @@ describe("decideNativeFileDrop: the pointer moving", () => {
     ["over the same zone leaves the store alone", payload("over"), { zone: "infinite-canvas" }, canvas, []],
     ["over the same card zone leaves the store alone", payload("over"), { zone: "generator-ref", cardId: "gen_1" }, ref, []],
     ["over from the persona slot onto the card's title", payload("over"), persona, ref, [{ action: "setActiveDropTarget", target: ref }]],
-    ["over from one card onto another", payload("over"), ref, { zone: "generator-ref", cardId: "gen_2" }, [{ action: "setActiveDropTarget", target: { zone: "generator-ref", cardId: "gen_2" } }]],
+    ["over from one card onto another", payload("over"), ref, otherCard, [{ action: "setActiveDropTarget", target: otherCard }]],
     ["over from a card onto empty canvas", payload("over"), ref, canvas, [{ action: "setActiveDropTarget", target: canvas }]],
     ["over off every zone clears", payload("over"), canvas, null, [CLEAR]],
     ["over nothing while nothing is targeted", payload("over"), null, null, []],
@@ -49,26 +51,54 @@ describe("decideNativeFileDrop: the pointer moving", () => {
 });
 
 describe("decideNativeFileDrop: the drop", () => {
+  const OPEN_TEMPLATES: NativeDropStep = { action: "setRailTab", tab: "templates" };
+  const importInto = (groupId: string): NativeDropStep => ({ action: "importDroppedTemplatesFromPaths", groupId, paths: PNGS });
+  const firstInto = (slot: "persona" | "ref"): NativeDropStep => ({
+    action: "applyDroppedImageToGeneratorSlot",
+    cardId: "gen_1",
+    slot,
+    source: { kind: "path", path: PNGS[0] },
+  });
+
   it.each<[string, DropTarget | null, Partial<NativeDropStoreView>, string[], NativeDropStep[]]>([
     ["outside every zone: nothing, not even a message", null, {}, PNGS, [CLEAR]],
     ["outside every zone without images: still nothing", null, {}, [], [CLEAR]],
     ["a PDF on the canvas: the message", canvas, {}, [], [CLEAR, TOAST]],
     ["a PDF on a card: the message", ref, {}, [], [CLEAR, TOAST]],
-    ["three images on a card: the first for the reference", ref, {}, PNGS, [CLEAR, { action: "applyDroppedImageToGeneratorSlot", cardId: "gen_1", slot: "ref", source: { kind: "path", path: PNGS[0] } }]],
-    ["three images on the persona slot: the first for the persona", persona, {}, PNGS, [CLEAR, { action: "applyDroppedImageToGeneratorSlot", cardId: "gen_1", slot: "persona", source: { kind: "path", path: PNGS[0] } }]],
+    ["three images on a card: the first for the reference", ref, {}, PNGS, [CLEAR, firstInto("ref")]],
+    ["three images on the persona slot: the first for the persona", persona, {}, PNGS, [CLEAR, firstInto("persona")]],
     ["a card zone without a card id does nothing", { zone: "generator-ref" }, {}, PNGS, [CLEAR]],
-    ["the open templates drawer: into the selected group", drawer, {}, PNGS, [CLEAR, { action: "importDroppedTemplatesFromPaths", groupId: "grp_food", paths: PNGS }]],
-    ["the templates tab while the logos drawer is open: switch, then import", drawer, { activeRailTab: "logos" }, PNGS, [CLEAR, { action: "setRailTab", tab: "templates" }, { action: "importDroppedTemplatesFromPaths", groupId: "grp_food", paths: PNGS }]],
-    ["the templates tab while its drawer is closed: open it, then import", drawer, { drawerOpen: false }, PNGS, [CLEAR, { action: "setRailTab", tab: "templates" }, { action: "importDroppedTemplatesFromPaths", groupId: "grp_food", paths: PNGS }]],
-    ["the drawer showing every group: the default group", drawer, { selectedTemplateGroupId: "all" }, PNGS, [CLEAR, { action: "importDroppedTemplatesFromPaths", groupId: "grp_default", paths: PNGS }]],
-    ["the drawer on a vanished group: the default group", drawer, { selectedTemplateGroupId: "grp_gone" }, PNGS, [CLEAR, { action: "importDroppedTemplatesFromPaths", groupId: "grp_default", paths: PNGS }]],
-    ["the picker: into its own group, whatever the drawer shows", picker, { activeRailTab: "logos", drawerOpen: false }, PNGS, [CLEAR, { action: "importDroppedTemplatesFromPaths", groupId: "grp_travel", paths: PNGS }]],
-    ["the picker showing every group: the default group", picker, { templatePickerModalGroupId: "all" }, PNGS, [CLEAR, { action: "importDroppedTemplatesFromPaths", groupId: "grp_default", paths: PNGS }]],
-    ["the picker on a vanished group: the default group", picker, { templatePickerModalGroupId: "grp_gone" }, PNGS, [CLEAR, { action: "importDroppedTemplatesFromPaths", groupId: "grp_default", paths: PNGS }]],
+    ["the open templates drawer: into the selected group", drawer, {}, PNGS, [CLEAR, importInto("grp_food")]],
+    [
+      "the templates tab while the logos drawer is open: switch, then import",
+      drawer,
+      { activeRailTab: "logos" },
+      PNGS,
+      [CLEAR, OPEN_TEMPLATES, importInto("grp_food")],
+    ],
+    [
+      "the templates tab while its drawer is closed: open it, then import",
+      drawer,
+      { drawerOpen: false },
+      PNGS,
+      [CLEAR, OPEN_TEMPLATES, importInto("grp_food")],
+    ],
+    ["the drawer showing every group: the default group", drawer, { selectedTemplateGroupId: "all" }, PNGS, [CLEAR, importInto("grp_default")]],
+    ["the drawer on a vanished group: the default group", drawer, { selectedTemplateGroupId: "grp_gone" }, PNGS, [CLEAR, importInto("grp_default")]],
+    [
+      "the picker: into its own group, whatever the drawer shows",
+      picker,
+      { activeRailTab: "logos", drawerOpen: false },
+      PNGS,
+      [CLEAR, importInto("grp_travel")],
+    ],
+    ["the picker showing every group: the default group", picker, { templatePickerModalGroupId: "all" }, PNGS, [CLEAR, importInto("grp_default")]],
+    ["the picker on a vanished group: the default group", picker, { templatePickerModalGroupId: "grp_gone" }, PNGS, [CLEAR, importInto("grp_default")]],
     ["an unknown zone does nothing", { zone: "somewhere-else" }, {}, PNGS, [CLEAR]],
   ])("%s", (_name, target, storeChanges, imagePaths, expected) => {
     const store = { ...STORE, activeDropTarget: target, ...storeChanges };
-    expect(decideNativeFileDrop({ payload: payload("drop", imagePaths), target, store, toCanvas: noCanvas })).toEqual(expected);
+    const steps = decideNativeFileDrop({ payload: payload("drop", imagePaths), target, store, toCanvas: noCanvas });
+    expect(steps).toEqual(expected);
   });
 
   it("places images dropped at canvas point (500, 300) from (360, 160)", () => {

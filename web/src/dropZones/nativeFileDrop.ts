@@ -3,7 +3,8 @@
 // live here.
 
 import type { NativeFileDropPayload, TemplateGroup } from "../api/types";
-import { UNSUPPORTED_DROP_MESSAGE, sameDropTarget, type DropTarget } from "./dropZoneNames";
+import type { DropTarget } from "../store/studioState";
+import { UNSUPPORTED_DROP_MESSAGE, sameDropTarget } from "./dropZoneNames";
 import { droppedImageCardsPosition } from "./dropPlacement";
 import type { CanvasPoint } from "./screenToCanvasBridge";
 
