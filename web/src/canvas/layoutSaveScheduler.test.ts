@@ -12,14 +12,17 @@ function harness() {
   let projectId: string | null = "proj_1";
   let positions: NodePositionPatch[] = [{ id: "gen_1", nodeKind: "generator", posX: 0, posY: 0 }];
   const save = vi.fn<(projectId: string, viewport: CanvasViewport | null, positions: NodePositionPatch[]) => void>();
+  const applyPositions = vi.fn<(projectId: string, positions: NodePositionPatch[]) => void>();
   const scheduler = new LayoutSaveScheduler({
     openProjectId: () => projectId,
     readPositions: () => positions,
     save,
+    applyPositions,
   });
   return {
     scheduler,
     save,
+    applyPositions,
     openProject(id: string | null) {
       projectId = id;
     },
@@ -49,6 +52,27 @@ describe("LayoutSaveScheduler", () => {
     expect(save).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
     expect(save.mock.calls).toEqual([["proj_1", null, moved]]);
+  });
+
+  it("writes the moved cards into the page at drag stop, before the save waits its 320 ms", () => {
+    const { scheduler, save, applyPositions } = harness();
+    const moved = [{ id: "gen_1", nodeKind: "generator", posX: 64, posY: 32 }];
+    scheduler.dragStart();
+    scheduler.dragStop(moved);
+    expect(applyPositions.mock.calls).toEqual([["proj_1", moved]]);
+    expect(save).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(320);
+    expect(save).toHaveBeenCalledOnce();
+  });
+
+  it("writes nothing into the page for a drag that moved nothing, or with no project open", () => {
+    const { scheduler, applyPositions, openProject } = harness();
+    scheduler.dragStart();
+    scheduler.dragStop([]);
+    openProject(null);
+    scheduler.dragStart();
+    scheduler.dragStop([{ id: "gen_1", nodeKind: "generator", posX: 1, posY: 2 }]);
+    expect(applyPositions).not.toHaveBeenCalled();
   });
 
   it("sends one save, with the view, for a drag stop followed within 320 ms by the end of a pan", () => {

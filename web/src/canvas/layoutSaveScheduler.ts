@@ -1,5 +1,6 @@
 // Saves card positions and the view once the canvas has been quiet for 320 ms: never during a
-// card drag, at most one save pending. A pending save that carried a view and is cancelled (a card
+// card drag, at most one save pending. The cards a drag moved are written into the page at once,
+// when the drag stops; only the backend call waits. A pending save that carried a view and is cancelled (a card
 // drag starts) or replaced (a drag stops) hands that view on to the next save, so a pan followed
 // at once by a drag still stores where the user looked.
 
@@ -18,6 +19,8 @@ export interface LayoutSaveSchedulerOptions {
   // Read when the save fires, so it carries where the cards are then.
   readPositions(): NodePositionPatch[];
   save(projectId: string, viewport: CanvasViewport | null, positions: NodePositionPatch[]): void;
+  // Writes the positions a drag left at its stop into the page's snapshot.
+  applyPositions?(projectId: string, positions: NodePositionPatch[]): void;
   timers?: LayoutSaveTimers;
   delayMs?: number;
 }
@@ -60,8 +63,11 @@ export class LayoutSaveScheduler {
     this.cancelPending();
   }
 
-  dragStop(): void {
+  // `moved`: the positions of the cards the drag moved, as the drag left them.
+  dragStop(moved: NodePositionPatch[] = []): void {
     this.dragging = false;
+    const projectId = this.options.openProjectId();
+    if (!this.disposed && projectId !== null && moved.length > 0) this.options.applyPositions?.(projectId, moved);
     this.schedule(null);
   }
 
