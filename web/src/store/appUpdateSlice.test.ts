@@ -5,7 +5,13 @@ import { DEV_BUILD_UPDATE_NOTE, PLACEHOLDER_UPDATE_FEED_HOST } from "./appUpdate
 import { deferred } from "./testing/fakeStudioClient";
 import { setUpStore, toastLines } from "./testing/storeHarness";
 
-const nothingNew: UpdateCheckResult = { available: false, currentVersion: "0.3.0", version: null, body: "", date: null };
+const nothingNew: UpdateCheckResult = {
+  available: false,
+  currentVersion: "0.3.0",
+  version: null,
+  body: "",
+  date: null,
+};
 const newer: UpdateCheckResult = {
   available: true,
   currentVersion: "0.3.0",
@@ -69,13 +75,17 @@ describe("checking for updates", () => {
   });
 
   const failures: Array<[string, unknown, string]> = [
-    ["a message naming the placeholder feed host", `error sending request for url (https://${PLACEHOLDER_UPDATE_FEED_HOST}/latest.json)`, DEV_BUILD_UPDATE_NOTE],
+    [
+      "a message naming the placeholder feed host",
+      `error sending request for url (https://${PLACEHOLDER_UPDATE_FEED_HOST}/latest.json)`,
+      DEV_BUILD_UPDATE_NOTE,
+    ],
     ["a message about dns", "failed to lookup address: dns error", DEV_BUILD_UPDATE_NOTE],
     ["any other message", "签名校验失败", "检查更新失败：签名校验失败"],
     ["a value without a message", 42, "检查更新失败：操作发生未知异常"],
   ];
 
-  it.each(failures)("a check that fails with %s shows its note as the status and as a toast", async (_name, error, note) => {
+  it.each(failures)("a check that fails with %s shows its note as status and toast", async (_name, error, note) => {
     const { client, store } = setUpStore();
     client.checkForAppUpdate.mockRejectedValue(error);
     await store.getState().checkForUpdates();

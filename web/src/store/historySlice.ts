@@ -25,9 +25,10 @@ export function createHistorySlice(ctx: StoreContext): HistoryActions {
 
   return {
     async loadHistoryGallery(aspectRatio, projectId, searchQuery) {
-      lastFilters = { aspectRatio: aspectRatio ?? null, projectId: projectId ?? null, searchQuery: searchQuery ?? null };
+      const filters = { aspectRatio: aspectRatio ?? null, projectId: projectId ?? null, searchQuery: searchQuery ?? null };
+      lastFilters = filters;
       try {
-        const covers = await client.listHistoryCovers(lastFilters.aspectRatio, lastFilters.projectId, lastFilters.searchQuery);
+        const covers = await client.listHistoryCovers(filters.aspectRatio, filters.projectId, filters.searchQuery);
         set({ historyCovers: covers });
       } catch (error) {
         showFailure(ctx, error);

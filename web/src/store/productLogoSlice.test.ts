@@ -41,7 +41,14 @@ describe("adding logos through the file dialog", () => {
 describe("importing a logo from a dropped file", () => {
   const nameCases: Array<[string, string, string | undefined, string | undefined, string, string[]]> = [
     ["takes the trimmed name and the typed words", "a.png", "  飞书 ", "飞书, Lark", "飞书", ["飞书", "Lark"]],
-    ["names it after the file and parses that name", "钉钉,DingTalk.png", undefined, undefined, "钉钉,DingTalk", ["钉钉", "DingTalk"]],
+    [
+      "names it after the file and parses that name",
+      "钉钉,DingTalk.png",
+      undefined,
+      undefined,
+      "钉钉,DingTalk",
+      ["钉钉", "DingTalk"],
+    ],
     ["names it after the file when the name is blank", "企业微信.webp", "   ", undefined, "企业微信", ["企业微信"]],
     ["names a file that is only an extension 自定义产品", ".png", undefined, undefined, "自定义产品", ["自定义产品"]],
   ];

@@ -17,8 +17,8 @@ import {
 
 const kWorkflows = [{ workflow_id: "viral_cover_recreate_v1" }, { workflow_id: "cover_retitle_rebg_v1" }];
 
-// A store whose client answers a start-up: the events land in a hub, the payload and the catalog
-// are held until the test releases them (or answered at once with `immediate`).
+// A store whose client answers a start-up: the events land in a hub, and the catalog and the
+// payload are held until the test releases them.
 function startableStore(options: { desktop?: boolean; payload?: BootstrapPayload } = {}) {
   const catalog = deferred<BuiltinCatalog>();
   const loadBuiltinCatalog = vi.fn(() => catalog.promise);
@@ -50,7 +50,10 @@ describe("a start-up run", () => {
     const calls: string[] = [];
     client.onResultCardUpdated.mockImplementationOnce(async () => (calls.push("cards"), async () => undefined));
     client.onHistoryCoverAdded.mockImplementationOnce(async () => (calls.push("covers"), async () => undefined));
-    loadBuiltinCatalog.mockImplementationOnce(() => (calls.push("catalog"), Promise.resolve({ workflows: kWorkflows })));
+    loadBuiltinCatalog.mockImplementationOnce(() => {
+      calls.push("catalog");
+      return Promise.resolve({ workflows: kWorkflows });
+    });
     client.bootstrap.mockImplementationOnce(() => (calls.push("bootstrap"), Promise.resolve(payload)));
     // Left alone by the start-up: the gallery, the balance, in-flight marks and the frame.
     const kept = {
