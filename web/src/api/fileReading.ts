@@ -34,17 +34,18 @@ export function pickImageFileAsDataUrl(doc: Document = document): Promise<string
   });
 }
 
-// A name without its extension (a final "." followed by one or more other characters), trimmed.
-function withoutExtension(name: string): string {
-  return name.replace(/\.[^.]+$/u, "").trim();
+// A name without its extension (a final "." followed by one or more other characters), as it is.
+export function withoutExtension(name: string): string {
+  return name.replace(/\.[^.]+$/u, "");
 }
 
+// A file's name without its extension, trimmed.
 export function fileStem(file: { name: string }): string {
-  return withoutExtension(file.name);
+  return withoutExtension(file.name).trim();
 }
 
 // The last segment of a path split at "/" and "\", without its extension, trimmed.
 export function pathStem(path: string): string {
   const segments = path.split(/[/\\]/u);
-  return withoutExtension(segments[segments.length - 1] ?? "");
+  return withoutExtension(segments[segments.length - 1] ?? "").trim();
 }

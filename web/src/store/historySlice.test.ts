@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { setUpStore, toastLines } from "./testing/storeHarness";
-import { makeHistoryCover, makeResultCard, makeSnapshot } from "./testing/studioFixtures";
+import { makeCoverEvent, makeHistoryCover, makeResultCard, makeSnapshot } from "./testing/studioFixtures";
 
 describe("history gallery", () => {
   it("sends absent filters as null and shows the reply", async () => {
@@ -53,5 +53,58 @@ describe("history gallery", () => {
     await store.getState().permanentlyDeleteHistoryCover("hist_1");
     expect(store.getState().historyCovers).toEqual([]);
     expect(toastLines(store)).toEqual(["error:未找到该历史成片", "info:已从历史成片库及本机磁盘彻底清理该图片"]);
+  });
+});
+
+describe("pushed history covers", () => {
+  const warningCases: Array<[string, string | null, string | null, string[]]> = [
+    ["without a warning shows no toast", null, null, []],
+    ["shows the event's warning", "自动导出失败：磁盘已满", "封面自带的提示", ["error:自动导出失败：磁盘已满"]],
+    ["falls back to the cover's own warning", null, "自动导出失败：目录不存在", ["error:自动导出失败：目录不存在"]],
+  ];
+
+  it.each(warningCases)("a new cover %s", (_name, eventWarning, coverWarning, toasts) => {
+    const { store } = setUpStore();
+    store.setState({ historyCovers: [makeHistoryCover("hist_old")] });
+    store.getState().applyIncomingHistoryCoverAdded({
+      cover: makeHistoryCover("hist_new", { exportWarning: coverWarning }),
+      exportWarning: eventWarning,
+      resultCardPresent: false,
+    });
+    expect(store.getState().historyCovers.map((cover) => cover.id)).toEqual(["hist_new", "hist_old"]);
+    expect(toastLines(store)).toEqual(toasts);
+  });
+
+  it("lists the same cover once and shows its warning once", () => {
+    const { client, store } = setUpStore();
+    const event = makeCoverEvent("hist_1", "自动导出失败：磁盘已满");
+    store.getState().applyIncomingHistoryCoverAdded(event);
+    store.getState().applyIncomingHistoryCoverAdded(event);
+    expect(store.getState().historyCovers.map((cover) => cover.id)).toEqual(["hist_1"]);
+    expect(toastLines(store)).toEqual(["error:自动导出失败：磁盘已满"]);
+    // Away from the history tab nothing is reloaded.
+    expect(client.listHistoryCovers).not.toHaveBeenCalled();
+  });
+
+  it("reloads the open history drawer with the filters of its last load", async () => {
+    const { client, store } = setUpStore();
+    client.listHistoryCovers.mockResolvedValue([makeHistoryCover("hist_1")]);
+    store.setState({ activeRailTab: "history", drawerOpen: false });
+    await store.getState().loadHistoryGallery("9:16", "proj_a", "新品");
+    store.getState().applyIncomingHistoryCoverAdded(makeCoverEvent("hist_2"));
+    store.getState().applyIncomingHistoryCoverAdded(makeCoverEvent("hist_3"));
+    expect(client.listHistoryCovers.mock.calls).toEqual([
+      ["9:16", "proj_a", "新品"],
+      ["9:16", "proj_a", "新品"],
+      ["9:16", "proj_a", "新品"],
+    ]);
+    // Opening the tab loads without filters, and the next cover follows that load.
+    store.setState({ activeRailTab: "templates", drawerOpen: true });
+    store.getState().setRailTab("history");
+    store.getState().applyIncomingHistoryCoverAdded(makeCoverEvent("hist_4"));
+    expect(client.listHistoryCovers.mock.calls.slice(3)).toEqual([
+      [null, null, null],
+      [null, null, null],
+    ]);
   });
 });

@@ -1,21 +1,53 @@
-// The history gallery shown by the history drawer.
+// The history gallery shown by the history drawer, and the covers the backend pushes as
+// generations finish.
 
+import type { HistoryCoverAddedEvent } from "../api/types";
+import { hasId, withId } from "./idSets";
 import { changeOpenProject, openProjectId, showFailure, type StoreContext } from "./storeContext";
 
 export interface HistoryActions {
   loadHistoryGallery(aspectRatio?: string | null, projectId?: string | null, searchQuery?: string | null): Promise<void>;
+  applyIncomingHistoryCoverAdded(event: HistoryCoverAddedEvent): void;
   permanentlyDeleteHistoryCover(historyId: string): Promise<void>;
+}
+
+interface HistoryFilters {
+  aspectRatio: string | null;
+  projectId: string | null;
+  searchQuery: string | null;
 }
 
 export function createHistorySlice(ctx: StoreContext): HistoryActions {
   const { client, set, get } = ctx;
+  // The filters of the gallery's last load: a pushed cover reloads the gallery with them, so the
+  // drawer keeps listing what its filters ask for.
+  let lastFilters: HistoryFilters = { aspectRatio: null, projectId: null, searchQuery: null };
+
   return {
     async loadHistoryGallery(aspectRatio, projectId, searchQuery) {
+      const filters = { aspectRatio: aspectRatio ?? null, projectId: projectId ?? null, searchQuery: searchQuery ?? null };
+      lastFilters = filters;
       try {
-        const covers = await client.listHistoryCovers(aspectRatio ?? null, projectId ?? null, searchQuery ?? null);
+        const covers = await client.listHistoryCovers(filters.aspectRatio, filters.projectId, filters.searchQuery);
         set({ historyCovers: covers });
       } catch (error) {
         showFailure(ctx, error);
+      }
+    },
+    applyIncomingHistoryCoverAdded(event) {
+      const { cover } = event;
+      const seen = hasId(get().notifiedHistoryCoverIds, cover.id);
+      const warning = event.exportWarning || cover.exportWarning || null;
+      set((state) => ({
+        notifiedHistoryCoverIds: withId(state.notifiedHistoryCoverIds, cover.id),
+        historyCovers: state.historyCovers.some((held) => held.id === cover.id)
+          ? state.historyCovers
+          : [cover, ...state.historyCovers],
+      }));
+      // The backend's auto-export warning, shown once per cover.
+      if (!seen && warning) get().pushToast("error", warning);
+      if (get().activeRailTab === "history") {
+        void get().loadHistoryGallery(lastFilters.aspectRatio, lastFilters.projectId, lastFilters.searchQuery);
       }
     },
     async permanentlyDeleteHistoryCover(historyId) {

@@ -1,7 +1,9 @@
 // What every slice of the studio store is built with: the command client, the store's own read
-// and set, and the layout holds shared by the layout save and the result-card merge.
+// and set, the layout holds shared by the layout save and the result-card merge, and the page
+// facilities the start-up needs beside the client.
 
 import type { StoreApi } from "zustand";
+import type { BuiltinCatalog } from "../api/builtinCatalog";
 import { normalizeError } from "../api/errors";
 import type { StudioClient } from "../api/studioClient";
 import type { CanvasProjectSnapshot } from "../api/types";
@@ -9,11 +11,17 @@ import type { LayoutHolds } from "./layoutHolds";
 import { refreshProjectCounts } from "./projectCounts";
 import type { StudioState } from "./studioState";
 
+export interface StudioStoreDeps {
+  // Reads the built-in workflow catalog from the page's own origin, once per start-up run.
+  loadBuiltinCatalog(): Promise<BuiltinCatalog>;
+}
+
 export interface StoreContext {
   client: StudioClient;
   set: StoreApi<StudioState>["setState"];
   get: StoreApi<StudioState>["getState"];
   layoutHolds: LayoutHolds;
+  deps: StudioStoreDeps;
 }
 
 // Every refused command ends as one error toast with the normalised message.

@@ -13,15 +13,22 @@ import type {
   TemplateGroup,
   WorkflowRow,
 } from "../api/types";
+import type { AppUpdateActions } from "./appUpdateSlice";
 import type { CardRemovalActions } from "./cardRemovalSlice";
 import type { FrameActions } from "./frameSlice";
+import type { GenerationActions } from "./generationSlice";
 import type { GeneratorCardActions } from "./generatorCardSlice";
 import type { HistoryActions } from "./historySlice";
 import { EMPTY_ID_SET, type IdSet } from "./idSets";
 import type { ImageCardActions } from "./imageCardSlice";
+import type { PersonaActions } from "./personaSlice";
+import type { ProductLogoActions } from "./productLogoSlice";
+import type { ProjectLoadActions } from "./projectLoadSlice";
 import type { ProjectActions } from "./projectSlice";
 import type { ResultCardActions } from "./resultCardSlice";
 import type { SettingsActions } from "./settingsSlice";
+import type { StartupActions } from "./startupSlice";
+import type { TemplateLibraryActions } from "./templateLibrarySlice";
 import type { ToastActions } from "./toastSlice";
 
 export type RailTab = "templates" | "logos" | "projects" | "personas" | "history";
@@ -100,13 +107,20 @@ export interface StudioFields {
 
 export type StudioActions = ToastActions &
   FrameActions &
+  StartupActions &
   SettingsActions &
   ProjectActions &
+  ProjectLoadActions &
   GeneratorCardActions &
+  GenerationActions &
   CardRemovalActions &
   ImageCardActions &
   ResultCardActions &
-  HistoryActions;
+  HistoryActions &
+  TemplateLibraryActions &
+  ProductLogoActions &
+  PersonaActions &
+  AppUpdateActions;
 
 export type StudioState = StudioFields & StudioActions;
 

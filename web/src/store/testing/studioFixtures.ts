@@ -1,6 +1,7 @@
 // Small records for the store's tests; each takes the fields a case cares about.
 
 import type {
+  BootstrapPayload,
   CanvasImageCard,
   CanvasProjectSnapshot,
   CanvasProjectSummary,
@@ -8,8 +9,12 @@ import type {
   GeneratorCard,
   GeneratorCardParams,
   HistoryCover,
+  HistoryCoverAddedEvent,
   PersonaPhoto,
+  ProductLogoRecord,
   ResultCard,
+  TemplateGroup,
+  TemplateLibrarySnapshot,
 } from "../../api/types";
 
 export function makeParams(overrides: Partial<GeneratorCardParams> = {}): GeneratorCardParams {
@@ -170,4 +175,63 @@ export function makeHistoryCover(id: string, overrides: Partial<HistoryCover> = 
     createdAt: 1_764_000_000,
     ...overrides,
   };
+}
+
+export function makeTemplateGroup(id: string, overrides: Partial<TemplateGroup> = {}): TemplateGroup {
+  return {
+    id,
+    name: id === "grp_default" ? "默认分组" : `分组 ${id}`,
+    sortOrder: 0,
+    isDefault: id === "grp_default",
+    templateCount: 0,
+    createdAt: 1_764_000_000,
+    ...overrides,
+  };
+}
+
+// A template library whose templates are `count` custom templates of the given group.
+export function makeLibrary(groups: TemplateGroup[], count = 0, groupId = "grp_default"): TemplateLibrarySnapshot {
+  const templates = Array.from({ length: count }, (_, index) =>
+    makeTemplate({ id: `tpl_custom_${index + 1}`, groupId, title: `模板 ${index + 1}`, isBuiltin: false }),
+  );
+  return { groups, templates };
+}
+
+export function makeProductLogo(id: string, overrides: Partial<ProductLogoRecord> = {}): ProductLogoRecord {
+  return {
+    id,
+    name: `产品 ${id}`,
+    keywords: [`产品 ${id}`],
+    localAssetPath: `/data/logos/${id}.png`,
+    isBuiltin: false,
+    createdAt: 1_764_000_000,
+    updatedAt: 1_764_000_000,
+    ...overrides,
+  };
+}
+
+export function makeBootstrapPayload(overrides: Partial<BootstrapPayload> = {}): BootstrapPayload {
+  const activeProject = overrides.activeProject ?? makeSnapshot("proj_a");
+  return {
+    apiKey: { configured: true, maskedKey: "sk-a••••1234" },
+    settings: {
+      theme: "dark",
+      proxyMode: "system",
+      manualProxyUrl: "http://127.0.0.1:7890",
+      autoExportEnabled: false,
+      autoExportDir: "",
+      preferredRatios: ["9:16"],
+      hasCustomizedRatios: true,
+    },
+    projects: [makeSummary(activeProject.project.id), makeSummary("proj_b")],
+    activeProject,
+    personas: [makePersona("per_1", { isDefault: true })],
+    templateLibrary: makeLibrary([makeTemplateGroup("grp_default")], 2),
+    productLogos: [makeProductLogo("logo_1")],
+    ...overrides,
+  };
+}
+
+export function makeCoverEvent(id: string, exportWarning: string | null = null): HistoryCoverAddedEvent {
+  return { cover: makeHistoryCover(id), exportWarning, resultCardPresent: true };
 }
