@@ -1,4 +1,5 @@
 /// <reference types="vitest/config" />
+import tailwindcss from '@tailwindcss/vite'
 import react from '@vitejs/plugin-react'
 import { defineConfig } from 'vite'
 import { serveBuiltinInPreview } from './builtin-preview.ts'
@@ -6,7 +7,7 @@ import { serveBuiltinInPreview } from './builtin-preview.ts'
 // The studio serves the page at the root of its own origin (app://localhost/), and the embedded
 // table is keyed by absolute paths ("/assets/index-….js"), so the base stays "/".
 export default defineConfig({
-  plugins: [react(), serveBuiltinInPreview()],
+  plugins: [react(), tailwindcss(), serveBuiltinInPreview()],
   base: '/',
   // The dev and preview servers answer /builtin/… from resources/builtin; the build output holds
   // only the page, since the table takes the built-in files from resources/builtin itself.
