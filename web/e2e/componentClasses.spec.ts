@@ -381,8 +381,9 @@ async function mismatchesIn(page: import('@playwright/test').Page, theme: Theme,
 for (const theme of ['light', 'dark'] as const) {
   test(`the page's own classes take their values in the ${theme} theme`, async ({ page }, testInfo) => {
     await openStudioPage(page)
-    const fixture = await showFixture(page, kClassCases.map((one) => one.markup).join(''), 2)
+    // The theme comes first: switched under a card, it would be caught mid-transition.
     await setTheme(page, theme)
+    const fixture = await showFixture(page, kClassCases.map((one) => one.markup).join(''), 2)
     expect(await mismatchesIn(page, theme, kClassCases)).toEqual([])
     await page.locator(`#${fixture}`).evaluate((layer: HTMLElement) => (layer.style.zoom = '1'))
     await page.screenshot({ path: testInfo.outputPath(`classes-${theme}.png`) })
@@ -390,8 +391,8 @@ for (const theme of ['light', 'dark'] as const) {
 
   test(`the canvas component is drawn in the page's look in the ${theme} theme`, async ({ page }) => {
     await openStudioPage(page)
-    await showFixture(page, kCanvasCases.map((one) => one.markup).join(''), 2)
     await setTheme(page, theme)
+    await showFixture(page, kCanvasCases.map((one) => one.markup).join(''), 2)
     expect(await mismatchesIn(page, theme, kCanvasCases)).toEqual([])
   })
 }
