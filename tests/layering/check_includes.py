@@ -23,6 +23,7 @@ ALLOWED = {
     "workspace": {"error", "util", "network", "delivery"},
     "kie": {"error", "util", "network", "vault", "delivery", "workspace"},
     "app": {"error", "util", "network", "vault", "delivery", "workspace", "kie"},
+    "updater": {"error", "util", "network"},
 }
 ALLOWED["shell"] = set(ALLOWED)
 
