@@ -15,11 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A scaled limit never reaches zero, which libcurl reads as "no limit".
-milliseconds scaled(milliseconds limit, std::uint32_t scale) {
-    return std::max(milliseconds{1}, limit / std::max<std::uint32_t>(scale, 1));
-}
-
 bool holds_control_character(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -112,9 +107,9 @@ Result<KieHttpClient> build_kie_http_client(const NetworkSettings& settings, std
     if (!handle)
         return fail(
             StudioError::network(std::string(kClientBuildFailurePrefix) + curl_easy_strerror(CURLE_FAILED_INIT)));
-    const std::uint32_t scale = config.transport.time_scale;
+    const TransportOverrides& transport = config.transport;
     return KieHttpClient(std::move(handle), std::move(proxy), config,
-                         scaled(std::chrono::seconds{total_seconds}, scale), scaled(kConnectTimeout, scale));
+                         transport.scaled(std::chrono::seconds{total_seconds}), transport.scaled(kConnectTimeout));
 }
 
 }  // namespace lumacrest
