@@ -98,15 +98,20 @@ HttpOutcome KieHttpClient::send(const HttpRequest& request, const BodyPolicy& po
     }
 }
 
-Result<KieHttpClient> build_kie_http_client(const NetworkSettings& settings, std::uint32_t total_seconds,
-                                            const KieNetworkConfig& config) {
-    auto proxy = TRY(apply_proxy_mode(settings));
+Result<CurlEasy> open_curl_handle() {
     if (const CURLcode init = ensure_curl_initialised(); init != CURLE_OK)
         return fail(StudioError::network(std::string(kClientBuildFailurePrefix) + curl_easy_strerror(init)));
     CurlEasy handle(curl_easy_init());
     if (!handle)
         return fail(
             StudioError::network(std::string(kClientBuildFailurePrefix) + curl_easy_strerror(CURLE_FAILED_INIT)));
+    return handle;
+}
+
+Result<KieHttpClient> build_kie_http_client(const NetworkSettings& settings, std::uint32_t total_seconds,
+                                            const KieNetworkConfig& config) {
+    auto proxy = TRY(apply_proxy_mode(settings));
+    CurlEasy handle = TRY(open_curl_handle());
     const TransportOverrides& transport = config.transport;
     return KieHttpClient(std::move(handle), std::move(proxy), config,
                          transport.scaled(std::chrono::seconds{total_seconds}), transport.scaled(kConnectTimeout));
