@@ -1,5 +1,7 @@
 #include "shell/process_restart.h"
 
+#include "updater/install_layout.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,6 +30,12 @@ void close_descriptors_on_exec() {
 }
 
 }  // namespace
+
+std::filesystem::path restart_executable(const std::optional<std::filesystem::path>& running_executable) {
+    if (running_executable)
+        if (const auto layout = locate_install_layout(*running_executable)) return current_executable(*layout);
+    return "/proc/self/exe";
+}
 
 void exec_restart(const std::filesystem::path& executable, int argc, char** argv) {
     std::fflush(stdout);

@@ -9,7 +9,7 @@
 namespace lumacrest {
 
 // The install's current version when this process runs from a per-user install, else this
-// process's own executable.
+// process's own executable (/proc/self/exe).
 std::filesystem::path restart_executable(const std::optional<std::filesystem::path>& running_executable);
 
 // Replaces this process with the executable, argv kept. Every open descriptor but the standard

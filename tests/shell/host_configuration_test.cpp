@@ -1,6 +1,7 @@
 #include "shell/host_configuration.h"
 
 #include "shell/configuration_thread.h"
+#include "updater/minisign.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,17 @@ TEST(HostConfigurationTest, DescribesTheStudioAndItsOneWindow) {
     };
     EXPECT_TRUE(holds("/index.html"));
     EXPECT_TRUE(holds("/builtin/app-icon.png"));
+}
+
+TEST(HostConfigurationTest, TheUpdaterLooksForReleasesAtOneFeedSignedWithOneKey) {
+    const auto configuration = build_host_configuration();
+    ASSERT_TRUE(configuration.has_value()) << configuration.error();
+    const auto& updater = configuration->updater;
+    EXPECT_TRUE(updater.feed_url.starts_with("https://")) << updater.feed_url;
+    EXPECT_TRUE(updater.feed_url.ends_with("/latest.json")) << updater.feed_url;
+    EXPECT_EQ(updater.public_key.size(), 152u);
+    const auto key = parse_minisign_public_key(updater.public_key);
+    EXPECT_TRUE(key.has_value()) << key.error().message();
 }
 
 TEST(ConfigurationThreadTest, RunsTheWorkOnAnotherThreadWithAnEightMebibyteStack) {
