@@ -1,7 +1,9 @@
 #include "shell/host_configuration.h"
 
 #include "shell/configuration_thread.h"
+#include "support/scoped_environment.h"
 #include "updater/minisign.h"
+#include "updater/updater.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,25 @@ TEST(HostConfigurationTest, TheUpdaterLooksForReleasesAtOneFeedSignedWithOneKey)
     EXPECT_EQ(updater.public_key.size(), 152u);
     const auto key = parse_minisign_public_key(updater.public_key);
     EXPECT_TRUE(key.has_value()) << key.error().message();
+}
+
+// The page tells a development build by this host in the failure of its update check.
+TEST(HostConfigurationTest, ABuildWithThePlaceholderFeedFailsItsCheckNamingThePlaceholderHost) {
+    constexpr std::string_view kPlaceholderHost = "updates.lumacrest.invalid";
+    const auto configuration = build_host_configuration();
+    ASSERT_TRUE(configuration.has_value()) << configuration.error();
+    if (configuration->updater.feed_url != "https://updates.lumacrest.invalid/studio/latest.json")
+        GTEST_SKIP() << "this build has a release feed of its own";
+    test::ScopedEnvironment environment;
+    for (const auto& name : test::proxy_environment_names()) environment.unset(name);
+    const Updater updater({.feed_url = configuration->updater.feed_url,
+                           .public_key = configuration->updater.public_key,
+                           .running_version = configuration->version,
+                           .transport = {}},
+                          "/proc/self/exe");
+    const auto offer = updater.check(NetworkSettings{ProxyMode::Direct, ""});
+    ASSERT_FALSE(offer.has_value());
+    EXPECT_NE(offer.error().message().find(kPlaceholderHost), std::string::npos) << offer.error().message();
 }
 
 TEST(ConfigurationThreadTest, RunsTheWorkOnAnotherThreadWithAnEightMebibyteStack) {
