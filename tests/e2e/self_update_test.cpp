@@ -101,19 +101,18 @@ protected:
         ASSERT_EQ(std::filesystem::read_symlink(install_root() / "current"), kInstalledVersion);
     }
 
-    // The same tree as a release package of the next version, signed, and the feed naming it.
+    // The installed tree as a release package of the next version, signed, and the feed naming it.
     void publish_newer_release() {
-        const auto tree = world.outside_folder() / "package-tree";
-        const auto installed = install_root() / kInstalledVersion;
-        std::filesystem::create_directories(tree);
-        for (const char* top : {"bin", "share"})
-            std::filesystem::copy(installed / top, tree / top, std::filesystem::copy_options::recursive);
-        std::ofstream(tree / "share" / "lumacrest-studio" / "test-version") << kNewVersion << "\n";
+        const auto extra = world.outside_folder() / "package-extra";
+        std::filesystem::create_directories(extra / "share" / "lumacrest-studio");
+        std::ofstream(extra / "share" / "lumacrest-studio" / "test-version") << kNewVersion << "\n";
 
         const auto package = world.outside_folder() / "package.tar.gz";
-        const auto status = run_to_end(
-            {"tar", "--use-compress-program=gzip -1", "-cf", package.string(), "-C", tree.string(), "bin", "share"},
-            world, "tar.log", std::chrono::seconds(60));
+        const auto installed = install_root() / kInstalledVersion;
+        const auto status =
+            run_to_end({"tar", "--use-compress-program=gzip -1", "-cf", package.string(), "-C", installed.string(),
+                        "bin", "share", "-C", extra.string(), "share/lumacrest-studio/test-version"},
+                       world, "tar.log", std::chrono::seconds(60));
         ASSERT_EQ(status, 0) << read_text(world.log_folder() / "tar.log");
 
         FakeReply archive;
