@@ -18,12 +18,12 @@ ALLOWED = {
     "error": set(),
     "util": {"error"},
     "network": {"error", "util"},
+    "updater": {"error", "util", "network"},
     "vault": {"error", "util"},
     "delivery": {"error", "util"},
     "workspace": {"error", "util", "network", "delivery"},
     "kie": {"error", "util", "network", "vault", "delivery", "workspace"},
     "app": {"error", "util", "network", "vault", "delivery", "workspace", "kie"},
-    "updater": {"error", "util", "network"},
 }
 ALLOWED["shell"] = set(ALLOWED)
 
