@@ -1,7 +1,8 @@
 // The manual proxy address. While the user edits it the field shows its own draft, saved a short
 // quiet time after the last keystroke, when the field loses the focus, on Enter and when the field
-// goes away; replies to earlier saves never replace what is being typed. Once the field is left
-// and its saves are answered it shows the stored address again.
+// goes away. While a save is unanswered each keystroke goes into the save that follows it, so that
+// save carries the latest draft, and replies to earlier saves never replace what is being typed.
+// Once the field is left and its saves are answered it shows the stored address again.
 
 import { useEffect, useRef, useState } from "react";
 import type { SettingsWriter } from "./settingsWriter";
@@ -47,7 +48,9 @@ export function ProxyAddressField({ stored, writer }: ProxyAddressFieldProps) {
     latestDraft.current = value;
     setDraft(value);
     if (timer.current !== null) clearTimeout(timer.current);
-    timer.current = setTimeout(flush, PROXY_SAVE_QUIET_MS);
+    timer.current = null;
+    if (writer.addToNextSave({ manualProxyUrl: value })) lastWritten.current = value;
+    else timer.current = setTimeout(flush, PROXY_SAVE_QUIET_MS);
   };
 
   const leave = () => {

@@ -13,6 +13,9 @@ export interface SettingsWriterDeps {
 
 export interface SettingsWriter {
   write(change: Partial<AppSettings>): Promise<void>;
+  // Puts the change into the save that follows the running one; false (and nothing done) when no
+  // save runs.
+  addToNextSave(change: Partial<AppSettings>): boolean;
   // The settings as they stand once every asked change is saved.
   intended(): AppSettings;
   // Settles once no save runs or waits.
@@ -43,6 +46,11 @@ export function createSettingsWriter(deps: SettingsWriterDeps): SettingsWriter {
       waiting = { ...waiting, ...change };
       running ??= drain();
       return running;
+    },
+    addToNextSave(change) {
+      if (running === null) return false;
+      waiting = { ...waiting, ...change };
+      return true;
     },
     intended() {
       return { ...deps.stored(), ...sending, ...waiting };
