@@ -1,3 +1,3 @@
 export default function App() {
-  return <div className="app-root">Lumacrest</div>
+  return <div className="flex h-full items-center justify-center">Lumacrest</div>
 }

@@ -1,0 +1,86 @@
+import { accessSync, constants } from 'node:fs'
+import path from 'node:path'
+import { defineConfig, devices } from '@playwright/test'
+
+// The browser suites run the page's production build in preview mode, in Debian's own Chromium:
+// never a browser that Playwright downloads.
+//
+//   LUMACREST_CHROMIUM          the browser to use (default /usr/bin/chromium, then chromium on PATH)
+//   LUMACREST_PAGE_DIST         an existing build of the page to serve; without it the page is built
+//                               into web/dist first
+//   LUMACREST_PREVIEW_PORT      the preview server's port (default 41420)
+//   LUMACREST_PLAYWRIGHT_OUTPUT where screenshots and traces go (default web/test-results)
+//   LUMACREST_PLAYWRIGHT_JUNIT  the JUnit report (default web/test-results/junit.xml)
+
+const port = Number(process.env.LUMACREST_PREVIEW_PORT ?? 41420)
+const outputDir = process.env.LUMACREST_PLAYWRIGHT_OUTPUT ?? 'test-results'
+const junitFile = process.env.LUMACREST_PLAYWRIGHT_JUNIT ?? path.join(outputDir, 'junit.xml')
+
+export default defineConfig({
+  testDir: 'e2e',
+  testMatch: '**/*.spec.ts',
+  outputDir,
+  fullyParallel: true,
+  workers: 2,
+  retries: 0,
+  forbidOnly: true,
+  reporter: [['list'], ['junit', { outputFile: junitFile }]],
+  use: {
+    baseURL: `http://127.0.0.1:${port}`,
+    headless: true,
+    trace: 'retain-on-failure',
+  },
+  projects: [
+    {
+      name: 'chromium',
+      use: {
+        ...devices['Desktop Chrome'],
+        // Headless runs hide scroll bars by default; the page's inner lists show their 7 px bars.
+        launchOptions: { executablePath: debianChromium(), ignoreDefaultArgs: ['--hide-scrollbars'] },
+      },
+    },
+  ],
+  webServer: {
+    command: previewCommand(),
+    url: `http://127.0.0.1:${port}/`,
+    // A server already on the port belongs to someone else's run: fail rather than test it.
+    reuseExistingServer: false,
+    timeout: 120_000,
+    stdout: 'ignore',
+    stderr: 'pipe',
+  },
+})
+
+// Builds the page unless a build is given, then serves it; the server is started directly, so
+// stopping it leaves no stray process behind.
+function previewCommand(): string {
+  const given = process.env.LUMACREST_PAGE_DIST
+  const dist = given ?? 'dist'
+  const serve = `exec ./node_modules/.bin/vite preview --outDir ${quoted(dist)} --host 127.0.0.1 --port ${port} --strictPort`
+  return given ? serve : `npm run --silent build -- --logLevel warn && ${serve}`
+}
+
+function debianChromium(): string {
+  const candidates = [
+    process.env.LUMACREST_CHROMIUM,
+    '/usr/bin/chromium',
+    ...(process.env.PATH ?? '').split(path.delimiter).filter(Boolean).map((dir) => path.join(dir, 'chromium')),
+  ]
+  for (const candidate of candidates) {
+    if (candidate && isExecutable(candidate)) return candidate
+  }
+  throw new Error('No Chromium found: install Debian\'s chromium (scripts/install-deps) or set LUMACREST_CHROMIUM')
+}
+
+function isExecutable(file: string): boolean {
+  try {
+    accessSync(file, constants.X_OK)
+    return true
+  } catch {
+    return false
+  }
+}
+
+function quoted(text: string): string {
+  return `'${text.replaceAll("'", `'\\''`)}'`
+}
