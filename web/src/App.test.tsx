@@ -10,6 +10,11 @@ import { makeBootstrapPayload, makeSnapshot, makeSummary } from "./store/testing
 
 vi.mock("./store/useStudioStore", async () => (await import("./frame/testing/mockedPage")).storeModule());
 vi.mock("./api/commandClient", async () => (await import("./frame/testing/mockedPage")).clientModule());
+// The node-graph component needs a layout engine that jsdom lacks; the browser suites run the real
+// canvas inside the app root.
+vi.mock("./canvas/InfiniteCanvas", () => ({
+  InfiniteCanvas: () => <div data-drop-zone="infinite-canvas" />,
+}));
 
 afterEach(cleanup);
 
