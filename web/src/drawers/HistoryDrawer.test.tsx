@@ -138,6 +138,14 @@ describe("a history entry", () => {
     expect(toastTexts()).toEqual(toasts);
   });
 
+  it("proposes the stored file's own extension", async () => {
+    showHistory([{ ...launch, localFilePath: "/data/covers/his_1.JPG" }]);
+    fakeClient.saveCoverAs.mockResolvedValue(null);
+    fireEvent.click(screen.getByRole("button", { name: "另存到本地" }));
+    await act(async () => {});
+    expect(fakeClient.saveCoverAs).toHaveBeenCalledWith("/data/covers/his_1.JPG", "新品_发布_16x9_012345.jpg");
+  });
+
   it("is deleted for good only after its confirmation, one entry asking at a time", async () => {
     showHistory();
     fakeClient.deleteHistoryCover.mockResolvedValue([]);
