@@ -1,4 +1,4 @@
-import { expect, test } from '@playwright/test'
+import { expect, test, type Page } from '@playwright/test'
 import { styleMismatches, type ExpectedStyle } from './support/computedStyle.ts'
 import { openStudioPage, setTheme, showFixture, type Theme } from './support/studioPage.ts'
 
@@ -369,7 +369,7 @@ const kCanvasCases: ClassCase[] = [
   })),
 ]
 
-async function mismatchesIn(page: import('@playwright/test').Page, theme: Theme, cases: ClassCase[]) {
+async function mismatchesIn(page: Page, theme: Theme, cases: ClassCase[]) {
   const found = []
   for (const one of cases) {
     const style = { ...one.style, ...(theme === 'light' ? one.light : one.dark) }

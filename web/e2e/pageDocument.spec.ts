@@ -64,7 +64,6 @@ test('the base rules hold for the document and every element', async ({ page }) 
     'margin-top': '0px',
     'padding-left': '0px',
   }
-  const found = []
   for (const selector of ['html', 'body', '#root']) {
     const rect = await page.locator(selector).evaluate((element) => {
       const box = element.getBoundingClientRect()
@@ -72,8 +71,8 @@ test('the base rules hold for the document and every element', async ({ page }) 
     })
     expect(rect, selector).toEqual(fill)
   }
-  // The html element has no parent for a probe; body and #root stand beside it with the same rule.
-  found.push(...(await styleMismatches(page, 'body', shared)), ...(await styleMismatches(page, '#root', shared)))
+  // The html element has no parent to hold a probe; body and #root have the same rule.
+  const found = [...(await styleMismatches(page, 'body', shared)), ...(await styleMismatches(page, '#root', shared))]
   const html = await page.evaluate(() => {
     const style = getComputedStyle(document.documentElement)
     return [style.overflowX, style.overflowY, style.backgroundColor, style.lineHeight]
