@@ -1,6 +1,7 @@
 import { writeFile } from 'node:fs/promises'
 import { expect, test } from '@playwright/test'
-import { generatedCovers, installFakeDesktopShell } from './support/fakeDesktopShell.ts'
+import { desktopBootstrap, installFakeDesktopShell } from './support/fakeDesktopShell.ts'
+import { generatedCovers, kHistoryProjects } from './support/historyCovers.ts'
 import { drawerPanel, railTab } from './support/libraryPage.ts'
 
 // Time from a keystroke in the history drawer's search to the painted list, on a gallery of
@@ -30,7 +31,10 @@ test.use({ trace: 'off' })
 
 test(`keystroke to painted list over ${kCovers} covers`, async ({ page }) => {
   test.setTimeout(120_000)
-  await installFakeDesktopShell(page, generatedCovers(kCovers))
+  await installFakeDesktopShell(page, {
+    bootstrap: desktopBootstrap({ projects: kHistoryProjects }),
+    historyCovers: generatedCovers(kCovers),
+  })
   await page.goto('/')
   await railTab(page, '历史成片').click()
   const entries = drawerPanel(page).getByRole('listitem')

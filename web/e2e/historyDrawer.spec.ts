@@ -1,21 +1,27 @@
-import { expect, test } from '@playwright/test'
-import { installFakeDesktopShell, generatedCovers, shellCalls } from './support/fakeDesktopShell.ts'
+import { expect, test, type Page } from '@playwright/test'
+import { desktopBootstrap, installFakeDesktopShell, shellCalls } from './support/fakeDesktopShell.ts'
+import { generatedCovers, kHistoryProjects } from './support/historyCovers.ts'
 import { drawerPanel, railTab } from './support/libraryPage.ts'
 import { setTheme, type Theme } from './support/studioPage.ts'
 
 // The history drawer in desktop mode, on a stand-in for the studio's page interface.
 
+const argsOf = async (page: Page, cmd: string) => (await shellCalls(page, cmd)).map((call) => call.args)
+
 test.beforeEach(async ({ page }) => {
-  await installFakeDesktopShell(page, generatedCovers(40))
+  await installFakeDesktopShell(page, {
+    bootstrap: desktopBootstrap({ projects: kHistoryProjects }),
+    historyCovers: generatedCovers(40),
+  })
   await page.goto('/')
   await railTab(page, '历史成片').click()
   await expect(page.getByRole('heading', { name: '本地历史成片库' })).toBeVisible()
 })
 
-const entries = (page: import('@playwright/test').Page) => drawerPanel(page).getByRole('listitem')
+const entries = (page: Page) => drawerPanel(page).getByRole('listitem')
 
 test('opening the drawer lists every cover and draws only its first pages', async ({ page }) => {
-  expect(await shellCalls(page, 'list_history_covers')).toEqual([{ aspectRatio: null, projectId: null, searchQuery: null }])
+  expect(await argsOf(page, 'list_history_covers')).toEqual([{ aspectRatio: null, projectId: null, searchQuery: null }])
   await expect(entries(page).first()).toContainText('封面 39')
   const drawn = await entries(page).count()
   expect(drawn).toBeGreaterThan(0)
@@ -34,7 +40,7 @@ test('the search and the filters travel together and the list follows them', asy
   await page.getByPlaceholder('按标题或工程名搜索…').pressSequentially('封面 1')
   await page.getByRole('button', { name: '16:9', exact: true }).click()
   await page.getByLabel('按画布工程筛选历史记录').selectOption('proj_b')
-  expect((await shellCalls(page, 'list_history_covers')).at(-1)).toEqual({
+  expect((await argsOf(page, 'list_history_covers')).at(-1)).toEqual({
     aspectRatio: '16:9',
     projectId: 'proj_b',
     searchQuery: '封面 1',
@@ -50,7 +56,7 @@ test('dragging a cover out hands its file to the desktop drag', async ({ page })
   const at = (await image.boundingBox())!
   await page.mouse.move(at.x + at.width / 2 + 40, at.y + at.height / 2 + 40, { steps: 4 })
   await page.mouse.up()
-  await expect.poll(() => shellCalls(page, 'start_cover_native_drag')).toEqual([
+  await expect.poll(() => argsOf(page, 'start_cover_native_drag')).toEqual([
     { filePath: '/builtin/templates/tpl_cutout_001.webp' },
   ])
 })

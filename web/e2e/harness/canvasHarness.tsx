@@ -11,6 +11,7 @@ import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import { buildCardGraph, type CardEdge, type CardNode } from "../../src/canvas/cardGraph";
 import { InfiniteCanvas } from "../../src/canvas/InfiniteCanvas";
+import { convertScreenToCanvas } from "../../src/dropZones/screenToCanvasBridge";
 import { previewBackend } from "../../src/preview/previewBackend";
 import { useStudioStore } from "../../src/store/useStudioStore";
 import type { HarnessCalls, HarnessStoreView } from "./harnessApi";
@@ -141,6 +142,7 @@ window.canvasHarness = {
   pushResultCard(card) {
     for (const listener of previewBackend.listeners) listener(card);
   },
+  screenToCanvas: convertScreenToCanvas,
   renderCounts: () => Object.fromEntries(renderCounts),
   resetRenderCounts: () => renderCounts.clear(),
 };

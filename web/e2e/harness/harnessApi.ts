@@ -44,6 +44,8 @@ export interface CanvasHarness {
   calls: HarnessCalls;
   // Hands the card to the studio as the backend's pushed event.
   pushResultCard(card: ResultCard): void;
+  // The page's screen-to-canvas bridge, as a drop routed outside the canvas uses it.
+  screenToCanvas(clientX: number, clientY: number): { x: number; y: number } | null;
   renderCounts(): Record<string, number>;
   resetRenderCounts(): void;
 }

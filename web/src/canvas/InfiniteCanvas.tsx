@@ -192,6 +192,9 @@ function CanvasSurface(props: CanvasSurfaceProps) {
         zoomOnScroll
         zoomOnPinch
         zoomOnDoubleClick={false}
+        // Keys belong to the canvas's own handler: a focused card must not take Escape or Space
+        // for itself, and arrow keys must not move cards past the layout save.
+        disableKeyboardA11y
         onlyRenderVisibleElements={props.onlyRenderVisibleElements}
       >
         <Background variant={BackgroundVariant.Dots} gap={24} size={1.6} color="var(--bg-canvas-dot)" bgColor="transparent" />
