@@ -129,14 +129,31 @@ for (const theme of ['light', 'dark'] as Theme[]) {
   test(`the drawers in the ${theme} theme`, async ({ page }) => {
     await openStudio(page)
     await setTheme(page, theme)
+    const shot = async (name: string) => {
+      await page.waitForTimeout(200)
+      await page.screenshot({ path: test.info().outputPath(`library-${theme}-${name}.png`), clip: { x: 0, y: 0, width: 568, height: 720 } })
+    }
     for (const [index, label] of kDrawerTabs.entries()) {
       if (index > 0) await railTab(page, label).click()
       await expect(railTab(page, label)).toHaveAttribute('aria-pressed', 'true')
-      await page.waitForTimeout(200)
-      await page.screenshot({
-        path: test.info().outputPath(`library-${theme}-${index}.png`),
-        clip: { x: 0, y: 0, width: 368 + 200, height: 720 },
-      })
+      await shot(String(index))
     }
+
+    // Items in their other states, and the drop overlay.
+    await railTab(page, '精选模板').click()
+    const drawer = drawerPanel(page)
+    await drawer.getByRole('button', { name: '新建模板分组' }).click()
+    await drawer.getByRole('button', { name: '删除模板' }).nth(1).click()
+    // Last, since a rename field that loses the focus commits and closes.
+    await drawer.getByRole('button', { name: '重命名模板' }).first().click()
+    await shot('templates-states')
+    await dragFilesOnto(drawer, [kPng('a.png')], 'none')
+    await shot('templates-drop')
+    await dragFilesOnto(drawer, [kPng('a.png')], 'leave')
+
+    await railTab(page, '产品Logo').click()
+    await drawer.getByRole('button', { name: /^编辑产品Logo / }).first().click()
+    await drawer.getByRole('button', { name: /^删除产品Logo / }).nth(1).click()
+    await shot('logos-states')
   })
 }
