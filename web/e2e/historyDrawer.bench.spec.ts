@@ -1,5 +1,6 @@
 import { writeFile } from 'node:fs/promises'
 import { expect, test } from '@playwright/test'
+import type { ShellHost } from '../src/api/shellInterface.ts'
 import { desktopBootstrap, installFakeDesktopShell } from './support/fakeDesktopShell.ts'
 import { generatedCovers, kHistoryProjects } from './support/historyCovers.ts'
 import { drawerPanel, railTab } from './support/libraryPage.ts'
@@ -72,6 +73,25 @@ test(`keystroke to painted list over ${kCovers} covers`, async ({ page }) => {
     }
   }
 
+  // Beside it, in the same run: the stand-in backend's own share, the same queries answered
+  // through the shell's interface and parsed, with nothing drawn.
+  const queryOnly = await page.evaluate(
+    async ({ queries, rounds }) => {
+      const times: number[] = []
+      const shell = (window as ShellHost).__LUMACREST_SHELL__!
+      for (let round = 0; round < rounds; round++) {
+        for (const searchQuery of queries) {
+          const start = performance.now()
+          await shell.invoke('list_history_covers', { aspectRatio: 'all', projectId: 'all', searchQuery })
+          times.push(performance.now() - start)
+        }
+      }
+      return times
+    },
+    { queries: kKeys.map((key) => key.query), rounds: kRounds },
+  )
+
+  const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
   const sorted = [...samples].sort((a, b) => a - b)
   const at = (fraction: number) => sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))]
   const drawn = await entries.count()
@@ -82,9 +102,10 @@ test(`keystroke to painted list over ${kCovers} covers`, async ({ page }) => {
     medianMs: Number(at(0.5).toFixed(1)),
     p95Ms: Number(at(0.95).toFixed(1)),
     maxMs: Number(sorted[sorted.length - 1].toFixed(1)),
+    queryOnlyMedianMs: Number(median(queryOnly).toFixed(1)),
   }
   console.log(`history search, keystroke to painted list: ${JSON.stringify(figures)}`)
   test.info().annotations.push({ type: 'figures', description: JSON.stringify(figures) })
-  await writeFile(test.info().outputPath('history-search-figures.json'), JSON.stringify({ figures, samples }, null, 2))
+  await writeFile(test.info().outputPath('history-search-figures.json'), JSON.stringify({ figures, samples, queryOnly }, null, 2))
   expect(drawn).toBeLessThan(100)
 })
