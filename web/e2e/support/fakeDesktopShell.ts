@@ -1,5 +1,5 @@
 import type { Page } from '@playwright/test'
-import type { BootstrapPayload, NativeFileDropPayload } from '../../src/api/types.ts'
+import type { BootstrapPayload, HistoryCover, NativeFileDropPayload } from '../../src/api/types.ts'
 import {
   makeBootstrapPayload,
   makeGeneratorCard,
@@ -30,6 +30,9 @@ export interface FakeShellOptions {
   failures?: Record<string, unknown>
   // Milliseconds before a command's reply arrives.
   delays?: Record<string, number>
+  // The history gallery, listed by the backend's filter rule (newest first as given); its replies
+  // cross as JSON texts, as they do through the studio's channel.
+  historyCovers?: HistoryCover[]
 }
 
 // A start-up payload like a first start's: no key, the light theme, one project whose one generator
@@ -73,6 +76,23 @@ export async function installFakeDesktopShell(page: Page, options: FakeShellOpti
     const failures: Record<string, unknown> = { ...given.failures }
     const delays: Record<string, number> = { ...given.delays }
     let nextId = 1
+    const historyCovers = given.historyCovers ?? []
+    const filterValue = (value: unknown) => {
+      const text = typeof value === 'string' ? value.trim() : ''
+      return text === '' || text === 'all' ? null : text
+    }
+    const listHistoryCovers = (args: Record<string, unknown>) => {
+      const ratio = filterValue(args.aspectRatio)
+      const project = filterValue(args.projectId)
+      const query = typeof args.searchQuery === 'string' ? args.searchQuery.trim().toLowerCase() : ''
+      const listed = historyCovers.filter(
+        (cover) =>
+          (ratio === null || cover.aspectRatio === ratio) &&
+          (project === null || cover.projectIdSnapshot === project) &&
+          (query === '' || `${cover.titleSnapshot} ${cover.projectNameSnapshot}`.toLowerCase().includes(query)),
+      )
+      return JSON.parse(JSON.stringify(listed))
+    }
 
     const defaults: Record<string, (args: Record<string, unknown>) => unknown> = {
       bootstrap_studio: () => given.bootstrap,
@@ -81,7 +101,7 @@ export async function installFakeDesktopShell(page: Page, options: FakeShellOpti
       'plugin:event|listen': () => nextId++,
       save_app_settings: (args) => args.settings,
       test_network_connectivity: () => ({ reachable: true, latencyMs: 80, statusCode: 200, detail: '连接正常（80 ms）' }),
-      list_history_covers: () => [],
+      list_history_covers: listHistoryCovers,
       save_canvas_layout: () => null,
       create_canvas_image_cards_from_paths: () => [],
       create_canvas_image_card_from_bytes: (args) => ({
