@@ -11,6 +11,8 @@ import { defineConfig, devices } from '@playwright/test'
 //   LUMACREST_PREVIEW_PORT      the preview server's port (default 41420)
 //   LUMACREST_PLAYWRIGHT_OUTPUT where screenshots and traces go (default web/test-results)
 //   LUMACREST_PLAYWRIGHT_JUNIT  the JUnit report (default web/test-results/junit.xml)
+//   LUMACREST_BROWSER_BENCH     set to 1 to run the speed measurements (e2e/*.bench.spec.ts), which
+//                               the ordinary run leaves out (npm run bench:browser)
 
 const port = Number(process.env.LUMACREST_PREVIEW_PORT ?? 41420)
 const outputDir = process.env.LUMACREST_PLAYWRIGHT_OUTPUT ?? 'test-results'
@@ -19,6 +21,9 @@ const junitFile = process.env.LUMACREST_PLAYWRIGHT_JUNIT ?? path.join(outputDir,
 export default defineConfig({
   testDir: 'e2e',
   testMatch: '**/*.spec.ts',
+  testIgnore: process.env.LUMACREST_BROWSER_BENCH === '1' ? [] : ['**/*.bench.spec.ts'],
+  // The canvas suites run a harness page built from the page's sources beside the preview build.
+  globalSetup: './e2e/support/buildCanvasHarness.ts',
   outputDir,
   fullyParallel: true,
   workers: 2,
