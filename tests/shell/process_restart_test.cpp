@@ -42,12 +42,15 @@ TEST(RestartExecutableTest, AnInstalledStudioRestartsAsTheCurrentVersion) {
     EXPECT_EQ(restart_executable(std::nullopt), "/proc/self/exe");
 }
 
-std::set<std::string> open_descriptors(pid_t pid) {
-    std::set<std::string> fds;
+// What the process's open descriptors name.
+std::set<fs::path> open_files(pid_t pid) {
+    std::set<fs::path> files;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
-        fds.insert(entry.path().filename().string());
-    return fds;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        files.insert(fs::read_symlink(entry.path(), link_ec));
+    }
+    return files;
 }
 
 TEST(ExecRestartTest, TheNewProgramHoldsNoDescriptorAndNoLockOfTheOldProcess) {
@@ -68,24 +71,32 @@ TEST(ExecRestartTest, TheNewProgramHoldsNoDescriptorAndNoLockOfTheOldProcess) {
         ::_exit(3);
     }
 
-    // The same process, now the new program.
+    // The same process, now the new program. The kernel names the new executable a moment before
+    // it closes the old descriptors, and drops a lock a moment after: each is waited for a while.
+    // (The new program opens files of its own as it starts, so only the old one is looked for.)
     const fs::path exe = "/proc/" + std::to_string(child) + "/exe";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto within = [](auto probe) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!probe() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return probe();
+    };
     std::error_code ec;
-    while (fs::read_symlink(exe, ec) != sleep_program && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const std::set<std::string> descriptors = open_descriptors(child);
-
-    const int fd = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
-    const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(within([&] { return fs::read_symlink(exe, ec) == sleep_program; })) << "the child never exec'd";
+    const bool closed = within([&] { return !open_files(child).contains(fs::canonical(lock_file)); });
+    const bool locked = within([&] {
+        const int fd = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+        const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+        return taken;
+    });
     int status = 0;
     const bool still_running = ::waitpid(child, &status, WNOHANG) == 0;
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
 
     EXPECT_TRUE(still_running) << "the restarted program ended early";
-    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_TRUE(closed) << "the descriptor the old process opened is open in the new program";
     EXPECT_TRUE(locked) << "the old process's lock is still held after the exec";
 }
 
