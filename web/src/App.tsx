@@ -4,11 +4,11 @@
 
 import { ReactFlowProvider } from "@xyflow/react";
 import { useEffect } from "react";
+import { InfiniteCanvas } from "./canvas/InfiniteCanvas";
 import { ApiKeyDialog } from "./dialogs/ApiKeyDialog";
 import { DeleteConfirmDialog } from "./dialogs/DeleteConfirmDialog";
 import { SettingsDialog } from "./dialogs/SettingsDialog";
 import { TemplatePickerDialog } from "./dialogs/TemplatePickerDialog";
-import { DROP_ZONE_ATTRIBUTE } from "./dropZones/dropZoneNames";
 import { ErrorScreen } from "./frame/ErrorScreen";
 import { Lightbox } from "./frame/Lightbox";
 import { LoadingScreen } from "./frame/LoadingScreen";
@@ -44,7 +44,7 @@ function MainScreen() {
         {!maximized && <LibraryPanel />}
         <main className="relative min-w-0 flex-1 overflow-hidden">
           <ReactFlowProvider>
-            <CanvasArea />
+            <InfiniteCanvas />
           </ReactFlowProvider>
         </main>
       </div>
@@ -56,10 +56,4 @@ function MainScreen() {
       <Toasts />
     </div>
   );
-}
-
-// Until the infinite canvas is in, its area is a plain dotted surface that takes drops as the
-// canvas does.
-function CanvasArea() {
-  return <div className="pop-canvas-bg h-full w-full" {...{ [DROP_ZONE_ATTRIBUTE]: "infinite-canvas" }} />;
 }
