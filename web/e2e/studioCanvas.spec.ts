@@ -58,5 +58,21 @@ for (const theme of ['light', 'dark'] as const) {
     const dock = page.getByRole('toolbar', { name: '无限画布缩放与全屏控制栏' })
     const expectedShadow = theme === 'dark' ? 'rgb(255, 225, 53) 4px 4px 0px 0px' : 'rgb(17, 17, 17) 4px 4px 0px 0px'
     await expect(dock).toHaveCSS('box-shadow', expectedShadow)
+
+    // Dock buttons turn yellow under the pointer; the percentage button is the short one.
+    const zoomIn = dock.getByRole('button', { name: '放大画布' })
+    expect((await zoomIn.boundingBox())!.height).toBe(36)
+    expect((await dock.boundingBox())!.width).toBe(40)
+    await zoomIn.hover()
+    const yellow = await page.evaluate(() => {
+      const probe = document.createElement('div')
+      probe.style.color = 'var(--pop-yellow)'
+      document.body.append(probe)
+      const colour = getComputedStyle(probe).color
+      probe.remove()
+      return colour
+    })
+    await expect(zoomIn).toHaveCSS('background-color', yellow)
+    await expect(zoomIn).toHaveCSS('color', 'rgb(17, 17, 17)')
   })
 }
