@@ -1,6 +1,7 @@
 #include "delivery/export_cover.h"
 
 #include "delivery/export_naming.h"
+#include "util/file_descriptor.h"
 #include "util/files.h"
 #include "util/ids.h"
 #include "util/text.h"
@@ -44,27 +45,6 @@ std::string_view without_image_extension(std::string_view name) {
     return name;
 }
 
-// Closes the descriptor however the copy ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closing reports the last write errors of some file systems.
-    Result<void> close() {
-        const int fd = std::exchange(m_fd, -1);
-        if (::close(fd) != 0) return fail(StudioError::from_errno(errno));
-        return {};
-    }
-
-private:
-    int m_fd;
-};
-
 Result<void> copy_with_read_write(int from, int to) {
     std::array<std::uint8_t, 1 << 17> buffer;
     for (;;) {
@@ -74,12 +54,7 @@ Result<void> copy_with_read_write(int from, int to) {
             if (errno == EINTR) continue;
             return fail(StudioError::from_errno(errno));
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) return fail(StudioError::from_errno(errno));
-            done += put;
-        }
+        TRY(write_all(to, std::span(buffer.data(), static_cast<std::size_t>(got))));
     }
 }
 
@@ -107,10 +82,10 @@ fs::path temporary_beside(const fs::path& destination) {
 }
 
 Result<void> copy_through_temporary(const fs::path& source, const fs::path& destination) {
-    Descriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (from.get() < 0) return fail(StudioError::from_errno(errno));
     const fs::path temporary = temporary_beside(destination);
-    Descriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    FileDescriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (to.get() < 0) return fail(StudioError::from_errno(errno));
     auto written = copy_contents(from.get(), to.get());
     if (written) written = to.close();

@@ -15,11 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A scaled limit never reaches zero, which libcurl reads as "no limit".
-milliseconds scaled(milliseconds limit, std::uint32_t scale) {
-    return std::max(milliseconds{1}, limit / std::max<std::uint32_t>(scale, 1));
-}
-
 bool holds_control_character(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -103,18 +98,23 @@ HttpOutcome KieHttpClient::send(const HttpRequest& request, const BodyPolicy& po
     }
 }
 
-Result<KieHttpClient> build_kie_http_client(const NetworkSettings& settings, std::uint32_t total_seconds,
-                                            const KieNetworkConfig& config) {
-    auto proxy = TRY(apply_proxy_mode(settings));
+Result<CurlEasy> open_curl_handle() {
     if (const CURLcode init = ensure_curl_initialised(); init != CURLE_OK)
         return fail(StudioError::network(std::string(kClientBuildFailurePrefix) + curl_easy_strerror(init)));
     CurlEasy handle(curl_easy_init());
     if (!handle)
         return fail(
             StudioError::network(std::string(kClientBuildFailurePrefix) + curl_easy_strerror(CURLE_FAILED_INIT)));
-    const std::uint32_t scale = config.transport.time_scale;
+    return handle;
+}
+
+Result<KieHttpClient> build_kie_http_client(const NetworkSettings& settings, std::uint32_t total_seconds,
+                                            const KieNetworkConfig& config) {
+    auto proxy = TRY(apply_proxy_mode(settings));
+    CurlEasy handle = TRY(open_curl_handle());
+    const TransportOverrides& transport = config.transport;
     return KieHttpClient(std::move(handle), std::move(proxy), config,
-                         scaled(std::chrono::seconds{total_seconds}, scale), scaled(kConnectTimeout, scale));
+                         transport.scaled(std::chrono::seconds{total_seconds}), transport.scaled(kConnectTimeout));
 }
 
 }  // namespace lumacrest

@@ -46,6 +46,10 @@ private:
 
 inline constexpr std::string_view kClientBuildFailurePrefix = "初始化网络客户端失败：";
 
+// A fresh libcurl handle, libcurl's process-wide set-up done first; Network
+// "初始化网络客户端失败：{}" when either fails.
+Result<CurlEasy> open_curl_handle();
+
 // A client with the fixed user agent, the 12 s connect time-out and the given total time-out
 // (both divided by the config's time scale), and the proxy of the settings. A manual proxy that
 // is blank or unusable is the proxy policy's Validation error; a libcurl that cannot set up is

@@ -2,10 +2,9 @@
 
 #include "network/curl_handles.h"
 #include "network/redirect_policy.h"
-#include "util/text.h"
+#include "network/reply_headers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <list>
 #include <span>
@@ -28,21 +27,6 @@ struct ReplyReader {
     Stop stop = Stop::None;
     Bytes body;
 };
-
-std::optional<std::uint16_t> status_of_line(std::string_view line) {
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos || line.size() < space + 4) return std::nullopt;
-    std::uint16_t status = 0;
-    const char* first = line.data() + space + 1;
-    const auto [end, ec] = std::from_chars(first, first + 3, status);
-    if (ec != std::errc() || end != first + 3) return std::nullopt;
-    return status;
-}
-
-std::string_view without_line_end(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    return line;
-}
 
 // At the end of the final reply's headers the transfer either goes on for the body or stops.
 // Returning a count other than the line's length ends it.
@@ -71,8 +55,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     } else if (line.empty()) {
         // Interim replies (100 Continue) end their own header block; the final one follows.
         if (reader.status >= 200) return on_headers_complete(reader, length);
-    } else if (line.size() > 9 && equals_ascii_case_insensitive(line.substr(0, 9), "location:")) {
-        reader.location = std::string(trim_unicode_whitespace(line.substr(9)));
+    } else if (const auto location = header_value(line, "location"); location && !location->empty()) {
+        reader.location = std::string(*location);
     }
     return length;
 }
@@ -131,6 +115,10 @@ void add_form_part(curl_mime* mime, const FormFile& file, BodyParts& parts) {
     curl_mime_data_cb(part, static_cast<curl_off_t>(file.bytes.size()), read_part, seek_part, nullptr, &source);
 }
 
+void append_header(CurlSlist& headers, const std::string& line) {
+    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+}
+
 void set_body(CURL* handle, const HttpBody& body, BodyParts& parts, CurlSlist& headers) {
     if (const auto* content = std::get_if<ContentBody>(&body)) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content->bytes.size()));
@@ -147,11 +135,16 @@ void set_body(CURL* handle, const HttpBody& body, BodyParts& parts, CurlSlist& h
     }
 }
 
-void append_header(CurlSlist& headers, const std::string& line) {
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+HttpFailure failure_of(CURLcode code, const char* error_buffer, const ReplyReader& reader) {
+    std::string text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+    if (reader.headers_complete) return {HttpFailureKind::StreamBroken, std::move(text)};
+    if (code == CURLE_OPERATION_TIMEDOUT) return {HttpFailureKind::TimedOut, std::move(text)};
+    return {HttpFailureKind::Transport, std::move(text)};
 }
 
-void set_transport(CURL* handle, const TransferSettings& settings, CurlSlist& connect_to) {
+}  // namespace
+
+void set_transfer_options(CURL* handle, const TransferSettings& settings, CurlSlist& connect_to) {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent.data());
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
@@ -170,20 +163,11 @@ void set_transport(CURL* handle, const TransferSettings& settings, CurlSlist& co
     }
 }
 
-HttpFailure failure_of(CURLcode code, const char* error_buffer, const ReplyReader& reader) {
-    std::string text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-    if (reader.headers_complete) return {HttpFailureKind::StreamBroken, std::move(text)};
-    if (code == CURLE_OPERATION_TIMEDOUT) return {HttpFailureKind::TimedOut, std::move(text)};
-    return {HttpFailureKind::Transport, std::move(text)};
-}
-
-}  // namespace
-
 std::expected<TransferReply, HttpFailure> perform_transfer(CURL* handle, const TransferRequest& request,
                                                            const TransferSettings& settings, const BodyPolicy& policy) {
     curl_easy_reset(handle);
     CurlSlist connect_to;
-    set_transport(handle, settings, connect_to);
+    set_transfer_options(handle, settings, connect_to);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.text.c_str());
 
     CurlSlist headers;

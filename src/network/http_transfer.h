@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/curl_handles.h"
 #include "network/http_exchange.h"
 #include "network/kie_hosts.h"
 #include "network/parsed_url.h"
@@ -37,6 +38,12 @@ struct TransferReply {
 };
 
 inline constexpr std::string_view kUserAgent = "Lumacrest-Desktop/0.1.2";
+
+// The options every request of the studio starts from: no signals, the user agent, redirects not
+// followed, the connect and total time-outs, the proxy route, and the transport overrides (the
+// connect-to entries go into `connect_to`, which must live until the transfer ends; a CA file is
+// then the only trust). A caller may change what it needs afterwards.
+void set_transfer_options(CURL* handle, const TransferSettings& settings, CurlSlist& connect_to);
 
 // Sends one request on the handle (reset first, so nothing of an earlier request stays) and reads
 // its reply under the body policy. Redirect replies end the transfer once their headers are in.

@@ -1,5 +1,7 @@
 #include "network/kie_hosts.h"
 
+#include <algorithm>
+
 namespace lumacrest {
 
 KieHosts production_kie_hosts() {
@@ -9,6 +11,10 @@ KieHosts production_kie_hosts() {
         .allowed_suffixes = {std::string(kKieServiceSuffix), std::string(kKieUploadSuffix),
                              std::string(kKieResultSuffix)},
     };
+}
+
+std::chrono::milliseconds TransportOverrides::scaled(std::chrono::milliseconds limit) const {
+    return std::max(std::chrono::milliseconds{1}, limit / std::max<std::uint32_t>(time_scale, 1));
 }
 
 }  // namespace lumacrest

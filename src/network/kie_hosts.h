@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,6 +39,9 @@ struct TransportOverrides {
     std::optional<std::filesystem::path> ca_file;
     // Every time-out is divided by this, so a test runs a 90 s limit in 90 ms (scale 1000).
     std::uint32_t time_scale = 1;
+
+    // The limit divided by the time scale; never zero, which libcurl reads as "no limit".
+    std::chrono::milliseconds scaled(std::chrono::milliseconds limit) const;
 };
 
 // Everything a client needs besides the user's proxy settings. The default is production.

@@ -2,7 +2,6 @@
 
 #include "app/command_dispatch.h"
 #include "shell/browser_opener.h"
-#include "shell/host_configuration.h"
 #include "shell/shell_facilities.h"
 
 #include <memory>
@@ -42,8 +41,9 @@ struct Overloaded : Cases... {
 
 }  // namespace
 
-CommandBridge::CommandBridge(WebKitUserContentManager* manager, ShellContext& context, EventListeners& listeners)
-    : m_context(context), m_listeners(listeners) {
+CommandBridge::CommandBridge(WebKitUserContentManager* manager, ShellContext& context, EventListeners& listeners,
+                             UpdateFacility& updates)
+    : m_context(context), m_listeners(listeners), m_updates(updates) {
     // The handler is connected before the name is registered, so no message finds it missing.
     const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandlerName);
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
@@ -92,14 +92,17 @@ void CommandBridge::serve_facility(const BridgeMessage& message, CommandResponde
     }
     std::visit(
         Overloaded{
-            [&](const AppVersionQuery&) { responder.reply_json(json_dump(Json(std::string(studio_version())))); },
+            [&](const AppVersionQuery&) { responder.reply_json(json_dump(Json(m_updates.running_version()))); },
             [&](const EventListen& listen) { responder.reply_json(std::to_string(m_listeners.listen(listen.event))); },
             [&](const EventUnlisten& unlisten) {
                 m_listeners.unlisten(unlisten.event, unlisten.event_id);
                 responder.reply_json("null");
             },
-            // The studio hands out no resource handles yet; releasing one is always done.
-            [&](const ResourceClose&) { responder.reply_json("null"); },
+            // The only handles are found updates; releasing one that holds nothing is done as well.
+            [&](const ResourceClose& close) {
+                m_updates.release(close.rid);
+                responder.reply_json("null");
+            },
             [&](const OpenUrl& open) {
                 auto pending = std::make_shared<CommandResponder>(std::move(responder));
                 open_in_browser(open.url, [pending](std::string reason) {
@@ -109,6 +112,9 @@ void CommandBridge::serve_facility(const BridgeMessage& message, CommandResponde
                         pending->refuse("Could not open the address: " + reason);
                 });
             },
+            [&](const UpdateCheck&) { m_updates.check(std::move(responder)); },
+            [&](const UpdateInstall& install) { m_updates.download_and_install(install.rid, std::move(responder)); },
+            [&](const ProcessRestart&) { m_updates.restart(std::move(responder)); },
         },
         **call);
 }

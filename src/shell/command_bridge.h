@@ -8,6 +8,7 @@
 #include "shell/bridge_message.h"
 #include "shell/event_listeners.h"
 #include "shell/main_thread_services.h"
+#include "shell/update_facility.h"
 
 #include <webkit2/webkit2.h>
 
@@ -15,7 +16,8 @@ namespace lumacrest {
 
 class CommandBridge {
 public:
-    CommandBridge(WebKitUserContentManager* manager, ShellContext& context, EventListeners& listeners);
+    CommandBridge(WebKitUserContentManager* manager, ShellContext& context, EventListeners& listeners,
+                  UpdateFacility& updates);
     CommandBridge(const CommandBridge&) = delete;
     CommandBridge& operator=(const CommandBridge&) = delete;
 
@@ -29,6 +31,7 @@ private:
 
     ShellContext& m_context;
     EventListeners& m_listeners;
+    UpdateFacility& m_updates;
 };
 
 }  // namespace lumacrest

@@ -1,6 +1,8 @@
 #include "shell/host_configuration.h"
 
 #include "app/start_up.h"
+#include "shell/install_paths.h"
+#include "shell/release_feed_settings.h"
 
 #include <algorithm>
 
@@ -40,11 +42,12 @@ std::expected<HostConfiguration, std::string> build_host_configuration() {
         if (!table_holds(table, required)) return std::unexpected("the page table holds no " + std::string(required));
     return HostConfiguration{
         .product_name = std::string(kProductName),
-        .version = std::string(studio_version()),
+        .version = running_version(studio_version(), resource_directory()),
         .identifier = std::string(kApplicationId),
         .window = main_window_settings(),
         .content_security_policy = std::string(kContentSecurityPolicy),
         .page_assets = table,
+        .updater = {.feed_url = std::string(kReleaseFeedUrl), .public_key = std::string(kReleasePublicKey)},
     };
 }
 

@@ -38,13 +38,20 @@ struct WindowSettings {
     bool file_drop = false;
 };
 
+// Where the self-update looks for releases and the key that signs their packages.
+struct UpdaterSettings {
+    std::string feed_url;
+    std::string public_key;  // Base64 of a minisign public-key file, 152 characters
+};
+
 struct HostConfiguration {
     std::string product_name;
-    std::string version;
+    std::string version;  // the version this process runs as
     std::string identifier;
     WindowSettings window;
     std::string content_security_policy;
     std::span<const PageAssetEntry> page_assets;
+    UpdaterSettings updater;
 };
 
 // The version this build was made as.

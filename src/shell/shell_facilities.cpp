@@ -65,6 +65,12 @@ ParsedCall parse_resource_close(const FacilityArgs& args) {
     return ResourceClose{*rid};
 }
 
+ParsedCall parse_update_install(const FacilityArgs& args) {
+    auto rid = args.read("rid", read_json_u64);
+    if (!rid) return std::unexpected(rid.error());
+    return UpdateInstall{*rid};
+}
+
 ParsedCall parse_open_url(const FacilityArgs& args) {
     auto url = args.read("url", read_json_string);
     if (!url) return std::unexpected(url.error());
@@ -84,6 +90,9 @@ std::optional<ParsedCall> parse_facility_call(std::string_view name, const Json&
     if (name == kEventUnlistenFacility) return parse_unlisten(reader);
     if (name == kResourceCloseFacility) return parse_resource_close(reader);
     if (name == kOpenUrlFacility) return parse_open_url(reader);
+    if (name == kUpdateCheckFacility) return ParsedCall(UpdateCheck{});
+    if (name == kUpdateInstallFacility) return parse_update_install(reader);
+    if (name == kProcessRestartFacility) return ParsedCall(ProcessRestart{});
     return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The shell's own facilities, which the page calls by names beginning with "plugin:" and which
-// never reach the command table: the version, event subscriptions, releasing a resource handle and
-// opening an address in the system browser.
+// never reach the command table: the version, event subscriptions, releasing a resource handle,
+// opening an address in the system browser, the self-update and the restart after it.
 
 #include "util/json.h"
 
@@ -22,6 +22,9 @@ inline constexpr std::string_view kEventListenFacility = "plugin:event|listen";
 inline constexpr std::string_view kEventUnlistenFacility = "plugin:event|unlisten";
 inline constexpr std::string_view kResourceCloseFacility = "plugin:resource|close";
 inline constexpr std::string_view kOpenUrlFacility = "plugin:opener|open_url";
+inline constexpr std::string_view kUpdateCheckFacility = "plugin:updater|check";
+inline constexpr std::string_view kUpdateInstallFacility = "plugin:updater|download_and_install";
+inline constexpr std::string_view kProcessRestartFacility = "plugin:process|restart";
 
 struct AppVersionQuery {
     bool operator==(const AppVersionQuery&) const = default;
@@ -45,7 +48,19 @@ struct OpenUrl {
     bool operator==(const OpenUrl&) const = default;
 };
 
-using FacilityCall = std::variant<AppVersionQuery, EventListen, EventUnlisten, ResourceClose, OpenUrl>;
+struct UpdateCheck {
+    bool operator==(const UpdateCheck&) const = default;
+};
+struct UpdateInstall {
+    std::uint64_t rid = 0;  // the handle the check answered
+    bool operator==(const UpdateInstall&) const = default;
+};
+struct ProcessRestart {
+    bool operator==(const ProcessRestart&) const = default;
+};
+
+using FacilityCall = std::variant<AppVersionQuery, EventListen, EventUnlisten, ResourceClose, OpenUrl, UpdateCheck,
+                                  UpdateInstall, ProcessRestart>;
 
 bool is_facility_name(std::string_view name);
 

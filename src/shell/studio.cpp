@@ -2,11 +2,15 @@
 
 #include "shell/configuration_thread.h"
 #include "shell/image_clipboard.h"
+#include "shell/install_paths.h"
+#include "shell/process_restart.h"
 #include "shell/studio_window.h"
 
 #include <gtk/gtk.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +34,14 @@ LaunchOptions read_launch_options(int argc, char** argv) {
 
 void on_activate(GtkApplication* application, gpointer window) {
     static_cast<StudioWindow*>(window)->activate(application);
+}
+
+[[noreturn]] void restart(int argc, char** argv) {
+    const auto executable = restart_executable(running_executable());
+    exec_restart(executable, argc, argv);
+    std::fprintf(stderr, "failed to restart as %s: %s\n", executable.c_str(), std::strerror(errno));
+    std::fflush(stderr);
+    _exit(1);
 }
 
 }  // namespace
@@ -56,6 +68,7 @@ void run(int argc, char** argv) {
     if (status != 0)
         exit_with_startup_failure("error while running the application: it ended with status " +
                                   std::to_string(status));
+    if (window.restart_requested()) restart(argc, argv);
 
     // Job threads may still run: leave without static destructors.
     std::fflush(stdout);

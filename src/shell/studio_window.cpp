@@ -5,11 +5,13 @@
 #include "kie/http_kie_gateway.h"
 #include "shell/automation.h"
 #include "shell/gtk_window_services.h"
+#include "shell/install_paths.h"
 #include "shell/invoke_request.h"
 #include "shell/main_window.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_interface.h"
 #include "shell/test_network.h"
+#include "shell/test_updater.h"
 #include "vault/keyring_vault.h"
 
 #include <cstdio>
@@ -29,14 +31,6 @@ std::optional<std::string> environment_variable(const char* name) {
     return std::string(value);
 }
 
-// <executable>/../share/lumacrest-studio, where an install keeps the built-in folder.
-std::optional<std::filesystem::path> resource_directory() {
-    std::error_code ec;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return (executable.parent_path() / ".." / "share" / "lumacrest-studio").lexically_normal();
-}
-
 // Production hosts, unless a test build was given the local service's.
 KieNetworkConfig service_network() {
 #ifdef LUMACREST_TEST_BUILD
@@ -47,6 +41,31 @@ KieNetworkConfig service_network() {
     }
 #endif
     return {};
+}
+
+// The release feed and key of the build, unless a test build was given a local feed's.
+UpdaterConfig updater_config(const HostConfiguration& configuration) {
+    UpdaterConfig config{
+        .feed_url = configuration.updater.feed_url,
+        .public_key = configuration.updater.public_key,
+        .running_version = configuration.version,
+        .transport = {},
+    };
+#ifdef LUMACREST_TEST_BUILD
+    if (const auto text = environment_variable(kTestUpdaterVariable)) {
+        auto local = parse_test_updater(*text);
+        if (!local) exit_with_startup_failure(local.error());
+        config.feed_url = std::move(local->feed_url);
+        config.public_key = std::move(local->public_key);
+        config.transport = std::move(local->transport);
+    }
+#endif
+    return config;
+}
+
+std::shared_ptr<const Updater> make_updater(const HostConfiguration& configuration) {
+    return std::make_shared<const Updater>(updater_config(configuration),
+                                           running_executable().value_or("/proc/self/exe"));
 }
 
 Result<std::shared_ptr<CredentialVault>> open_keyring_vault(const std::filesystem::path& data_root) {
@@ -72,11 +91,27 @@ void exit_with_startup_failure(std::string_view message) {
     _exit(101);
 }
 
+StudioWindow::StudioWindow(const HostConfiguration& configuration, LaunchOptions options)
+    : m_configuration(configuration), m_options(options), m_updates(m_shell, make_updater(configuration)) {
+    m_updates.on_restart([this] {
+        if (!m_application) return;
+        m_restart_requested = true;
+        // The loop ends once the restart's answer has gone out.
+        g_idle_add(
+            [](gpointer application) {
+                g_application_quit(G_APPLICATION(application));
+                return G_SOURCE_REMOVE;
+            },
+            m_application);
+    });
+}
+
 void StudioWindow::activate(GtkApplication* application) {
     if (m_window) {
         gtk_window_present(m_window);
         return;
     }
+    m_application = application;
     WebKitWebContext* context = webkit_web_context_get_default();
     if (m_options.automation) allow_automation(context, &m_web_view);
     m_app_scheme = std::make_unique<AppScheme>(context, m_shell, m_configuration.content_security_policy);
@@ -86,6 +121,7 @@ void StudioWindow::activate(GtkApplication* application) {
     m_asset_scheme->serve_web_view(m_web_view);
     guard_navigation(m_web_view);
     m_events = std::make_unique<EventDelivery>(m_web_view, m_listeners);
+    m_updates.attach_events(m_events->queue());
     m_file_drop = std::make_unique<OsFileDrop>(GTK_WIDGET(m_web_view), m_shell, m_events->queue());
     g_signal_connect(m_web_view, "load-changed", G_CALLBACK(on_load_changed), this);
     m_window = create_main_window(application, m_configuration.window, GTK_WIDGET(m_web_view));
@@ -106,7 +142,7 @@ WebKitWebView* StudioWindow::create_web_view(WebKitWebContext* context) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, interface_script);
     webkit_user_script_unref(interface_script);
-    m_bridge = std::make_unique<CommandBridge>(content, m_shell, m_listeners);
+    m_bridge = std::make_unique<CommandBridge>(content, m_shell, m_listeners, m_updates);
 
     WebKitSettings* settings = web_view_settings();
     auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",

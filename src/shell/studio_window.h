@@ -11,6 +11,7 @@
 #include "shell/host_configuration.h"
 #include "shell/main_thread_services.h"
 #include "shell/os_file_drop.h"
+#include "shell/update_facility.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,12 +26,13 @@ struct LaunchOptions {
 
 class StudioWindow {
 public:
-    StudioWindow(const HostConfiguration& configuration, LaunchOptions options)
-        : m_configuration(configuration), m_options(options) {}
+    StudioWindow(const HostConfiguration& configuration, LaunchOptions options);
     StudioWindow(const StudioWindow&) = delete;
     StudioWindow& operator=(const StudioWindow&) = delete;
 
     void activate(GtkApplication* application);
+    // Whether the page asked for a restart; the loop has ended then.
+    bool restart_requested() const { return m_restart_requested; }
 
 private:
     WebKitWebView* create_web_view(WebKitWebContext* context);
@@ -42,6 +44,7 @@ private:
     const LaunchOptions m_options;
     ShellContext m_shell;
     EventListeners m_listeners;
+    UpdateFacility m_updates;
     std::unique_ptr<AppScheme> m_app_scheme;
     std::unique_ptr<AssetScheme> m_asset_scheme;
     std::unique_ptr<CommandBridge> m_bridge;
@@ -49,6 +52,8 @@ private:
     std::unique_ptr<OsFileDrop> m_file_drop;
     WebKitWebView* m_web_view = nullptr;
     GtkWindow* m_window = nullptr;
+    GtkApplication* m_application = nullptr;
+    bool m_restart_requested = false;
 };
 
 // Writes the line to standard error and ends the process with status 101.

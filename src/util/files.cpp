@@ -1,5 +1,6 @@
 #include "util/files.h"
 
+#include "util/file_descriptor.h"
 #include "util/text.h"
 
 #include <cerrno>
@@ -21,15 +22,6 @@ namespace {
 // The first buffer for a file whose length says nothing (a pipe, a file under /proc).
 constexpr std::size_t kUnknownLengthBuffer = std::size_t{1} << 16;
 
-// Closes the file however the read ends.
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int open_fd) : fd(open_fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { ::close(fd); }
-};
-
 }  // namespace
 
 // One read into a buffer sized from the open file's length, plus one spare byte so that the read
@@ -37,9 +29,9 @@ struct Descriptor {
 // of the file, so a file that grew meanwhile is read whole (the buffer doubles) and one that shrank
 // ends where its data ends.
 Result<Bytes> read_file_bytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(StudioError::from_errno(errno));
-    const Descriptor open_file(fd);
+    const FileDescriptor open_file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!open_file.is_open()) return fail(StudioError::from_errno(errno));
+    const int fd = open_file.get();
     struct stat info {};
     if (::fstat(fd, &info) != 0) return fail(StudioError::from_errno(errno));
     const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
@@ -60,21 +52,10 @@ Result<Bytes> read_file_bytes(const std::filesystem::path& path) {
 }
 
 Result<void> write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(StudioError::from_errno(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return fail(StudioError::from_errno(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return fail(StudioError::from_errno(errno));
-    return {};
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.is_open()) return fail(StudioError::from_errno(errno));
+    TRY(write_all(file.get(), bytes));
+    return file.close();
 }
 
 void remove_file_quietly(const std::filesystem::path& path) {

@@ -93,7 +93,7 @@ void StudioTest::SetUp() {
     world.use_service(service);
     driver = WebDriver::start(world.environment(), world.log_folder());
     ASSERT_TRUE(driver) << "WebKitWebDriver did not start";
-    const auto session = driver->create_session(studio_launch(), kSessionTimeout);
+    const auto session = driver->create_session(launch(), kSessionTimeout);
     ASSERT_TRUE(session) << "no session with the studio: " << session.error();
     const auto ready = wait_for_desktop_page(*driver, kPageTimeout);
     ASSERT_TRUE(ready) << ready.error();

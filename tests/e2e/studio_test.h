@@ -38,6 +38,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The studio the session starts; the build's own unless a test starts another copy.
+    virtual BrowserLaunch launch() const { return studio_launch(); }
+
     // A failure of the driver or of the page's script fails the test and answers a failed
     // outcome holding null.
     PageOutcome invoke(std::string_view command, const PageJson& args = PageJson::object());

@@ -18,6 +18,7 @@ ALLOWED = {
     "error": set(),
     "util": {"error"},
     "network": {"error", "util"},
+    "updater": {"error", "util", "network"},
     "vault": {"error", "util"},
     "delivery": {"error", "util"},
     "workspace": {"error", "util", "network", "delivery"},

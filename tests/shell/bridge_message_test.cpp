@@ -74,6 +74,9 @@ TEST(ShellFacilityTest, ReadsTheFacilitiesTheShellServes) {
         {"plugin:resource|close", Json{{"rid", 5}}, ResourceClose{5}},
         {"plugin:opener|open_url", Json{{"url", "https://kie.ai/api-key"}}, OpenUrl{"https://kie.ai/api-key"}},
         {"plugin:opener|open_url", Json{{"url", "http://example.com/a?b=c"}}, OpenUrl{"http://example.com/a?b=c"}},
+        {"plugin:updater|check", Json::object(), UpdateCheck{}},
+        {"plugin:updater|download_and_install", Json{{"rid", 7}}, UpdateInstall{7}},
+        {"plugin:process|restart", Json::object(), ProcessRestart{}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +119,12 @@ TEST(ShellFacilityTest, RefusesArgumentsThatDoNotFitInTheTableTexts) {
          "Refused to open kie.ai/api-key: only http and https addresses open in the browser"},
         {"plugin:opener|open_url", Json{{"url", ""}},
          "Refused to open : only http and https addresses open in the browser"},
+        {"plugin:updater|download_and_install", Json::object(),
+         "invalid args `rid` for command `plugin:updater|download_and_install`: command "
+         "plugin:updater|download_and_install missing required key rid"},
+        {"plugin:updater|download_and_install", Json{{"rid", 1.5}},
+         "invalid args `rid` for command `plugin:updater|download_and_install`: invalid type: floating point `1.5`, "
+         "expected u64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -127,8 +136,9 @@ TEST(ShellFacilityTest, RefusesArgumentsThatDoNotFitInTheTableTexts) {
 }
 
 TEST(ShellFacilityTest, OtherNamesAreNoFacilityOfTheShell) {
-    for (const char* name : {"plugin:updater|check", "plugin:process|restart", "plugin:app|Version", "plugin:app",
-                             "bootstrap_studio", "app|version"}) {
+    // The process is never ended from the page, and the updater's single steps are not served.
+    for (const char* name : {"plugin:process|exit", "plugin:updater|download", "plugin:updater|install",
+                             "plugin:app|Version", "plugin:app", "bootstrap_studio", "app|version"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(parse_facility_call(name, Json::object()).has_value());
     }

@@ -1,6 +1,9 @@
 #include "shell/host_configuration.h"
 
 #include "shell/configuration_thread.h"
+#include "support/scoped_environment.h"
+#include "updater/minisign.h"
+#include "updater/updater.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,36 @@ TEST(HostConfigurationTest, DescribesTheStudioAndItsOneWindow) {
     };
     EXPECT_TRUE(holds("/index.html"));
     EXPECT_TRUE(holds("/builtin/app-icon.png"));
+}
+
+TEST(HostConfigurationTest, TheUpdaterLooksForReleasesAtOneFeedSignedWithOneKey) {
+    const auto configuration = build_host_configuration();
+    ASSERT_TRUE(configuration.has_value()) << configuration.error();
+    const auto& updater = configuration->updater;
+    EXPECT_TRUE(updater.feed_url.starts_with("https://")) << updater.feed_url;
+    EXPECT_TRUE(updater.feed_url.ends_with("/latest.json")) << updater.feed_url;
+    EXPECT_EQ(updater.public_key.size(), 152u);
+    const auto key = parse_minisign_public_key(updater.public_key);
+    EXPECT_TRUE(key.has_value()) << key.error().message();
+}
+
+// The page tells a development build by this host in the failure of its update check.
+TEST(HostConfigurationTest, ABuildWithThePlaceholderFeedFailsItsCheckNamingThePlaceholderHost) {
+    constexpr std::string_view kPlaceholderHost = "updates.lumacrest.invalid";
+    const auto configuration = build_host_configuration();
+    ASSERT_TRUE(configuration.has_value()) << configuration.error();
+    if (configuration->updater.feed_url != "https://updates.lumacrest.invalid/studio/latest.json")
+        GTEST_SKIP() << "this build has a release feed of its own";
+    test::ScopedEnvironment environment;
+    for (const auto& name : test::proxy_environment_names()) environment.unset(name);
+    const Updater updater({.feed_url = configuration->updater.feed_url,
+                           .public_key = configuration->updater.public_key,
+                           .running_version = configuration->version,
+                           .transport = {}},
+                          "/proc/self/exe");
+    const auto offer = updater.check(NetworkSettings{ProxyMode::Direct, ""});
+    ASSERT_FALSE(offer.has_value());
+    EXPECT_NE(offer.error().message().find(kPlaceholderHost), std::string::npos) << offer.error().message();
 }
 
 TEST(ConfigurationThreadTest, RunsTheWorkOnAnotherThreadWithAnEightMebibyteStack) {

@@ -5,6 +5,7 @@
 import { ReactFlowProvider } from "@xyflow/react";
 import { useEffect } from "react";
 import { InfiniteCanvas } from "./canvas/InfiniteCanvas";
+import { nodeTypes } from "./cards/nodeTypes";
 import { ApiKeyDialog } from "./dialogs/ApiKeyDialog";
 import { DeleteConfirmDialog } from "./dialogs/DeleteConfirmDialog";
 import { SettingsDialog } from "./dialogs/SettingsDialog";
@@ -44,7 +45,7 @@ function MainScreen() {
         {!maximized && <LibraryPanel />}
         <main className="relative min-w-0 flex-1 overflow-hidden">
           <ReactFlowProvider>
-            <InfiniteCanvas />
+            <InfiniteCanvas nodeTypes={nodeTypes} />
           </ReactFlowProvider>
         </main>
       </div>

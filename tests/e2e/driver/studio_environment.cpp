@@ -20,7 +20,8 @@ StudioEnvironment::StudioEnvironment() : m_root(m_dir.path()), m_environment(Chi
         // The private session bus has no accessibility bus; GTK would wait for one.
         .set("NO_AT_BRIDGE", "1")
         .set("GDK_BACKEND", "x11")
-        .unset("LUMACREST_TEST_NETWORK");
+        .unset("LUMACREST_TEST_NETWORK")
+        .unset("LUMACREST_TEST_UPDATER");
     for (const auto& name : proxy_environment_names()) m_environment.unset(name);
 }
 

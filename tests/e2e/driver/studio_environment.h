@@ -25,6 +25,10 @@ public:
     void use_service(const FakeHttpsService& service);
 
     const ChildEnvironment& environment() const { return m_environment; }
+    // The studio's own environment changed by name, for what one test needs beyond the rest.
+    ChildEnvironment& environment() { return m_environment; }
+    // The studio's home folder, where a per-user install goes.
+    std::filesystem::path home() const { return m_root / "home"; }
     // Where the studio keeps its database and images.
     std::filesystem::path data_root() const;
     // A folder of the test's own, outside every folder the studio may serve from.

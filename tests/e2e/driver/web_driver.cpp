@@ -33,11 +33,26 @@ std::string failure_text(int status, const std::string& body) {
 
 std::unique_ptr<WebDriver> WebDriver::start(const ChildEnvironment& environment, const std::filesystem::path& log_dir,
                                             std::chrono::milliseconds timeout) {
+    return start_with(environment, log_dir / "webdriver.log", {}, timeout);
+}
+
+std::unique_ptr<WebDriver> WebDriver::start_for_running_browser(const ChildEnvironment& environment,
+                                                                const std::filesystem::path& log_dir,
+                                                                std::string_view browser_address,
+                                                                std::chrono::milliseconds timeout) {
+    return start_with(environment, log_dir / "webdriver-attached.log", {"--target=" + std::string(browser_address)},
+                      timeout);
+}
+
+std::unique_ptr<WebDriver> WebDriver::start_with(const ChildEnvironment& environment,
+                                                 const std::filesystem::path& log_file,
+                                                 std::vector<std::string> extra_args,
+                                                 std::chrono::milliseconds timeout) {
     const int port = free_local_port();
     if (port <= 0) return nullptr;
-    auto process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{LUMACREST_WEBKIT_WEBDRIVER, "--host=127.0.0.1", "--port=" + std::to_string(port)},
-        environment, log_dir / "webdriver.log");
+    std::vector<std::string> argv{LUMACREST_WEBKIT_WEBDRIVER, "--host=127.0.0.1", "--port=" + std::to_string(port)};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    auto process = std::make_unique<ChildProcess>(argv, environment, log_file);
     if (!process->running()) return nullptr;
     std::unique_ptr<WebDriver> driver(new WebDriver(std::move(process), port));
     const auto deadline = Clock::now() + timeout;
@@ -88,6 +103,15 @@ DriverResult WebDriver::create_session(const BrowserLaunch& launch, std::chrono:
     }
     auto session = pending.get();
     if (browser_ended) return std::unexpected("the browser ended before its session began");
+    return begin_session(session);
+}
+
+DriverResult WebDriver::attach_session(std::string_view browser_name, std::chrono::milliseconds timeout) {
+    const PageJson capabilities = {{"capabilities", {{"alwaysMatch", {{"browserName", std::string(browser_name)}}}}}};
+    return begin_session(request("POST", "/session", &capabilities, timeout));
+}
+
+DriverResult WebDriver::begin_session(const DriverResult& session) {
     if (!session) return session;
     if (!session->contains("sessionId") || !(*session)["sessionId"].is_string())
         return std::unexpected("a session without an id: " + session->dump());

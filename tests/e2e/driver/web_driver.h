@@ -37,12 +37,19 @@ public:
     // Starts the driver and waits until it answers; null when it does not within the time-out.
     static std::unique_ptr<WebDriver> start(const ChildEnvironment& environment, const std::filesystem::path& log_dir,
                                             std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // A driver for a browser that already runs and offers automation at the address ("IP:PORT",
+    // the browser's WEBKIT_INSPECTOR_SERVER); its sessions start nothing.
+    static std::unique_ptr<WebDriver> start_for_running_browser(
+        const ChildEnvironment& environment, const std::filesystem::path& log_dir, std::string_view browser_address,
+        std::chrono::milliseconds timeout = std::chrono::seconds(5));
     ~WebDriver();
     WebDriver(const WebDriver&) = delete;
     WebDriver& operator=(const WebDriver&) = delete;
 
     // Starts the browser and opens a session on it.
     DriverResult create_session(const BrowserLaunch& launch, std::chrono::milliseconds timeout);
+    // Opens a session on the running browser of a driver made by start_for_running_browser.
+    DriverResult attach_session(std::string_view browser_name, std::chrono::milliseconds timeout);
     // Runs the script's body as a function in the page; its last argument is the callback that
     // completes the call with a value.
     DriverResult execute_async(std::string_view script, const PageJson& args, std::chrono::milliseconds timeout);
@@ -59,6 +66,11 @@ public:
 
 private:
     WebDriver(std::unique_ptr<ChildProcess> process, int port);
+    static std::unique_ptr<WebDriver> start_with(const ChildEnvironment& environment,
+                                                 const std::filesystem::path& log_file,
+                                                 std::vector<std::string> extra_args,
+                                                 std::chrono::milliseconds timeout);
+    DriverResult begin_session(const DriverResult& session);
     DriverResult request(std::string_view method, const std::string& path, const PageJson* body,
                          std::chrono::milliseconds timeout);
 

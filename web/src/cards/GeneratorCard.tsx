@@ -4,6 +4,7 @@
 
 import type { NodeProps } from "@xyflow/react";
 import { memo } from "react";
+import type { GeneratorCard } from "../api/types";
 import type { GeneratorCardNode as GeneratorCardFlowNode } from "../canvas/cardGraph";
 import { selectIsSubmitting } from "../store/selectors";
 import { CardHandles } from "./CardHandles";
@@ -22,8 +23,13 @@ import { TitleSection } from "./generator/TitleSection";
 import { useGeneratorCardEditor } from "./generator/useGeneratorCardEditor";
 import { WorkflowSwitch } from "./generator/WorkflowSwitch";
 
-function GeneratorCardComponent({ data, selected }: NodeProps<GeneratorCardFlowNode>) {
-  const editor = useGeneratorCardEditor(data.card);
+interface CardBodyProps {
+  card: GeneratorCard;
+  selected: boolean;
+}
+
+const GeneratorCardBody = memo(function GeneratorCardBody({ card: nodeCard, selected }: CardBodyProps) {
+  const editor = useGeneratorCardEditor(nodeCard);
   const { card, services, personaRequired, save } = editor;
   const { store } = services;
   const cardId = card.id;
@@ -86,6 +92,12 @@ function GeneratorCardComponent({ data, selected }: NodeProps<GeneratorCardFlowN
       </div>
     </div>
   );
+});
+
+// The node's other props (its position among them) change on every frame of a drag; the card is
+// drawn again only when its record or its selection does.
+function GeneratorCardComponent({ data, selected }: NodeProps<GeneratorCardFlowNode>) {
+  return <GeneratorCardBody card={data.card} selected={selected} />;
 }
 
 export const GeneratorCardNode = memo(GeneratorCardComponent);

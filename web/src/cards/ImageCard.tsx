@@ -103,9 +103,8 @@ function ImageCardButtons({ cardId, delivery }: { cardId: string; delivery: Deli
   );
 }
 
-function ImageCardComponent({ data, selected }: NodeProps<ImageCardFlowNode>) {
+const ImageCardBody = memo(function ImageCardBody({ card, selected }: { card: CanvasImageCard; selected: boolean }) {
   const services = useCardServices();
-  const card = data.card;
   const title = imageCardShownTitle(card);
   const filePath = card.localFilePath ?? "";
   const delivery = deliveryActions(
@@ -123,6 +122,7 @@ function ImageCardComponent({ data, selected }: NodeProps<ImageCardFlowNode>) {
     <div
       className={`pop-card pop-card-image relative select-none overflow-hidden ${selected ? "pop-card-selected" : ""}`}
       style={{ width: 280 }}
+      role="group"
       aria-label="画布图片卡"
     >
       <CardHandles />
@@ -161,6 +161,11 @@ function ImageCardComponent({ data, selected }: NodeProps<ImageCardFlowNode>) {
       </div>
     </div>
   );
+});
+
+// Drawn again only when the record or the selection changes, not on every frame of a drag.
+function ImageCardComponent({ data, selected }: NodeProps<ImageCardFlowNode>) {
+  return <ImageCardBody card={data.card} selected={selected} />;
 }
 
 export const ImageCardNode = memo(ImageCardComponent);

@@ -136,10 +136,9 @@ function DeliveryButtons({ cardId, delivery }: { cardId: string; delivery: Deliv
   );
 }
 
-function ResultCardComponent({ data, selected }: NodeProps<ResultCardFlowNode>) {
+const ResultCardBody = memo(function ResultCardBody({ card, selected }: { card: ResultCard; selected: boolean }) {
   const services = useCardServices();
   const { store } = services;
-  const card = data.card;
   const state = resultDisplayState(card);
   const failed = state === "failed";
   const filePath = card.localFilePath ?? "";
@@ -210,6 +209,11 @@ function ResultCardComponent({ data, selected }: NodeProps<ResultCardFlowNode>) 
       </div>
     </div>
   );
+});
+
+// Drawn again only when the record or the selection changes, not on every frame of a drag.
+function ResultCardComponent({ data, selected }: NodeProps<ResultCardFlowNode>) {
+  return <ResultCardBody card={data.card} selected={selected} />;
 }
 
 export const ResultCardNode = memo(ResultCardComponent);

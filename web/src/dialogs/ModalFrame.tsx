@@ -65,8 +65,13 @@ export function ModalFrame(props: ModalFrameProps) {
       aria-modal="true"
       aria-labelledby={titleId}
       tabIndex={-1}
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 outline-none"
-      style={{ padding: margin, backdropFilter: "blur(8px)", WebkitBackdropFilter: "blur(8px)" }}
+      className="fixed inset-0 z-50 flex items-center justify-center outline-none"
+      style={{
+        padding: margin,
+        background: "rgba(0, 0, 0, 0.7)",
+        backdropFilter: "blur(8px)",
+        WebkitBackdropFilter: "blur(8px)",
+      }}
       onMouseDown={(event) => {
         pressedOnBackdrop.current = event.target === event.currentTarget;
       }}

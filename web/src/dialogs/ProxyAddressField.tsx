@@ -33,7 +33,9 @@ export function ProxyAddressField({ stored, writer }: ProxyAddressFieldProps) {
 
   // The field can go away mid-edit (the dialog closes, the mode changes): what was typed is saved.
   const flushOnUnmount = useRef(flush);
-  flushOnUnmount.current = flush;
+  useEffect(() => {
+    flushOnUnmount.current = flush;
+  });
   useEffect(() => () => flushOnUnmount.current(), []);
 
   const startEditing = () => {

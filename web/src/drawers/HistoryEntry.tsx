@@ -6,7 +6,7 @@ import { commandClient } from "../api/commandClient";
 import { normalizeError } from "../api/errors";
 import { resolveImageSource } from "../api/imageSource";
 import type { HistoryCover } from "../api/types";
-import { suggestedExportName } from "../rules/suggestedExportName";
+import { suggestedExportName } from "../cards/exportName";
 import { useStudioStore } from "../store/useStudioStore";
 
 interface HistoryEntryProps {
@@ -30,7 +30,12 @@ async function copyCover(cover: HistoryCover) {
 
 async function saveCover(cover: HistoryCover) {
   try {
-    const name = suggestedExportName(cover.titleSnapshot, cover.aspectRatio, cover.createdAt);
+    const name = suggestedExportName({
+      title: cover.titleSnapshot,
+      aspectRatio: cover.aspectRatio,
+      createdAt: cover.createdAt,
+      source: cover.localFilePath,
+    });
     const savedPath = await commandClient.saveCoverAs(cover.localFilePath, name);
     // A cancelled dialog says nothing.
     if (savedPath) useStudioStore.getState().pushToast("success", `封面已导出至：${savedPath}`);

@@ -1,7 +1,7 @@
 // A long list drawn a page at a time: more entries are drawn as the scroll nears the end of what
 // is drawn, so a gallery of thousands costs no more to draw than its first screens.
 
-import { useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 
 export const GROWING_LIST_PAGE = 12;
 // How far below the visible part the drawn entries must reach.
@@ -24,8 +24,10 @@ export function useGrowingList(total: number): GrowingList {
     if (!list || count >= total) return;
     if (list.scrollHeight - list.scrollTop - list.clientHeight < kDrawAheadPx) setCount(count + GROWING_LIST_PAGE);
   };
-  // After every drawing, until the drawn entries fill the view and the distance ahead.
-  useLayoutEffect(growIfNearEnd);
+  // After a drawing that changed how much is drawn or listed, until the drawn entries fill the view
+  // and the distance ahead; a drawing that changed neither (a keystroke in a filter field) forces
+  // no layout.
+  useEffect(growIfNearEnd, [count, total]);
 
   return {
     scrollRef,

@@ -29,8 +29,8 @@ function LightboxView({ src }: { src: string }) {
       aria-modal="true"
       aria-label="高清封面大图预览"
       tabIndex={-1}
-      className="fixed inset-0 z-50 flex cursor-zoom-out items-center justify-center bg-black/85 p-8 outline-none"
-      style={{ backdropFilter: "blur(8px)", WebkitBackdropFilter: "blur(8px)" }}
+      className="fixed inset-0 z-50 flex cursor-zoom-out items-center justify-center p-8 outline-none"
+      style={{ background: "rgba(0, 0, 0, 0.85)", backdropFilter: "blur(8px)", WebkitBackdropFilter: "blur(8px)" }}
       onClick={close}
       onKeyDown={(event) => {
         if (event.key !== "Escape") return;

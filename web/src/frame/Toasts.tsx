@@ -11,7 +11,7 @@ const TOAST_LOOKS: Record<ToastKind, CSSProperties> = {
   info: { background: "#FFD600", color: "#111111", boxShadow: "5px 5px 0px #FF2E63" },
 };
 
-export function toastLook(kind: string): CSSProperties {
+function toastLook(kind: string): CSSProperties {
   return TOAST_LOOKS[kind as ToastKind] ?? TOAST_LOOKS.info;
 }
 

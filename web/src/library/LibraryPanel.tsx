@@ -8,6 +8,7 @@ import { HistoryDrawer } from "../drawers/HistoryDrawer";
 import { PersonasDrawer } from "../drawers/PersonasDrawer";
 import { ProjectsDrawer } from "../drawers/ProjectsDrawer";
 import { DROP_ZONE_ATTRIBUTE } from "../dropZones/dropZoneNames";
+import { selectRailState } from "../store/selectors";
 import type { RailTab } from "../store/studioState";
 import { useStudioStore } from "../store/useStudioStore";
 import { LibraryRail } from "./LibraryRail";
@@ -18,13 +19,7 @@ import { TEMPLATE_LIBRARY_ZONE, templateLibraryDropHandlers } from "./templateLi
 import { TemplatesDrawer } from "./TemplatesDrawer";
 
 export function LibraryPanel() {
-  const { activeRailTab, drawerOpen, sidebarCollapsed } = useStudioStore(
-    useShallow((state) => ({
-      activeRailTab: state.activeRailTab,
-      drawerOpen: state.drawerOpen,
-      sidebarCollapsed: state.sidebarCollapsed,
-    })),
-  );
+  const { activeRailTab, drawerOpen, sidebarCollapsed } = useStudioStore(useShallow(selectRailState));
   const local = useRailLocalState();
   const patchHistory = local.history.patch;
 

@@ -142,7 +142,7 @@ function TemplateTileControls(props: TemplateTileProps & { onSpawn(): void }) {
 
 function TemplateDeleteConfirmation({ templateId, onClose }: { templateId: string; onClose(): void }) {
   return (
-    <div className="lc-danger-box flex flex-col gap-1 rounded p-1.5 text-[10px]">
+    <div className="lc-danger-box flex flex-col gap-1 rounded p-1.5 text-[10px] whitespace-nowrap">
       <p className="font-semibold">确认删除此模板？</p>
       <div className="flex gap-1">
         <button type="button" className="lc-subtle-btn flex-1 rounded px-1 py-0.5 font-black" onClick={onClose}>

@@ -38,7 +38,7 @@ export function LogoPickerPanel({ logos, auto, lists, onToggle, onClose }: LogoP
           />
           <input
             type="text"
-            className="pop-input nodrag w-full rounded-md py-1.5 pl-7 pr-7 text-[11px] font-bold"
+            className="pop-input nodrag w-full select-text rounded-md py-1.5 pl-7 pr-7 text-[11px] font-bold"
             aria-label="搜索库内产品Logo"
             placeholder={`搜索产品名或触发词（共 ${logos.length} 个）…`}
             value={search}

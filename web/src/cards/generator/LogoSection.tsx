@@ -121,7 +121,7 @@ export function LogoSection({
       </div>
       <textarea
         rows={2}
-        className="pop-input nodrag w-full resize-none rounded-lg px-2.5 py-1.5 text-[11px] font-bold"
+        className="pop-input nodrag w-full select-text resize-none rounded-lg px-2.5 py-1.5 text-[11px] font-bold"
         aria-label="扩展画面描述"
         placeholder="可不填（系统已按标题自动重绘背景、展示画面与穿搭表情）；如需指定细节或提及产品可在此补充…"
         {...liveTextField(editor, "extraPrompt")}
