@@ -15,13 +15,13 @@ import { defineConfig, devices } from '@playwright/test'
 //                               the ordinary run leaves out (npm run bench:browser)
 
 const port = Number(process.env.LUMACREST_PREVIEW_PORT ?? 41420)
+const benchmarks = process.env.LUMACREST_BROWSER_BENCH === '1'
 const outputDir = process.env.LUMACREST_PLAYWRIGHT_OUTPUT ?? 'test-results'
 const junitFile = process.env.LUMACREST_PLAYWRIGHT_JUNIT ?? path.join(outputDir, 'junit.xml')
 
 export default defineConfig({
   testDir: 'e2e',
   testMatch: '**/*.spec.ts',
-  testIgnore: process.env.LUMACREST_BROWSER_BENCH === '1' ? [] : ['**/*.bench.spec.ts'],
   // The canvas suites run a harness page built from the page's sources beside the preview build.
   globalSetup: './e2e/support/buildCanvasHarness.ts',
   outputDir,
@@ -35,16 +35,34 @@ export default defineConfig({
     headless: true,
     trace: 'retain-on-failure',
   },
-  projects: [
-    {
-      name: 'chromium',
-      use: {
-        ...devices['Desktop Chrome'],
-        // Headless runs hide scroll bars by default; the page's inner lists show their 7 px bars.
-        launchOptions: { executablePath: debianChromium(), ignoreDefaultArgs: ['--hide-scrollbars'] },
-      },
-    },
-  ],
+  projects: benchmarks
+    ? [
+        {
+          name: 'bench',
+          testMatch: '**/*.bench.spec.ts',
+          use: {
+            ...devices['Desktop Chrome'],
+            // A trace takes a copy of the whole page at every step, in the page's own thread.
+            trace: 'off',
+            // Frames are not held to the display's 60 Hz, so their times are the page's own work.
+            launchOptions: {
+              executablePath: debianChromium(),
+              args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'],
+            },
+          },
+        },
+      ]
+    : [
+        {
+          name: 'chromium',
+          testIgnore: '**/*.bench.spec.ts',
+          use: {
+            ...devices['Desktop Chrome'],
+            // Headless runs hide scroll bars by default; the page's inner lists show their 7 px bars.
+            launchOptions: { executablePath: debianChromium(), ignoreDefaultArgs: ['--hide-scrollbars'] },
+          },
+        },
+      ],
   webServer: {
     command: previewCommand(),
     url: `http://127.0.0.1:${port}/`,

@@ -85,7 +85,7 @@ test('a file drag over the canvas shows the drop frame until it leaves the canva
   // Moving onto a card inside the canvas is no leave.
   await page.evaluate((at) => {
     const from = document.elementFromPoint(at.x, at.y)!
-    const into = document.querySelector('[data-id="gen_demo_01"] strong')!
+    const into = document.querySelector('[data-id="gen_demo_01"]')!
     from.dispatchEvent(new DragEvent('dragleave', { bubbles: true, relatedTarget: into, dataTransfer: new DataTransfer() }))
   }, at)
   await expect(overlay).toBeVisible()
@@ -116,7 +116,7 @@ test('a template dropped at canvas point (500, 300) becomes a generator card at 
   await dragOnto(page, screenOf({ x: 500, y: 300 }), { templateId: template.id }, ['dragenter', 'dragover'])
   await expect(page.getByLabel('松手将图片放入无限画布提示')).toHaveCount(0)
   await dragOnto(page, screenOf({ x: 500, y: 300 }), { templateId: template.id }, ['drop'])
-  const demoCard = await wholePixelCentre(page, '[data-id="gen_demo_01"] strong')
+  const demoCard = await wholePixelCentre(page, '[data-id="gen_demo_01"]')
   await dragOnto(page, demoCard, { templateId: template.id })
 
   const demoPoint = { x: (demoCard.x - kView.x) / kView.zoom, y: (demoCard.y - kView.y) / kView.zoom }
@@ -140,7 +140,7 @@ test('files dropped onto an image card count as a drop onto the canvas', async (
   await open(page)
   await dragOnto(page, screenOf({ x: 600, y: 500 }), { files: [kPng('first.png')] })
   await expect(page.locator('.react-flow__node-imageCard')).toHaveCount(1)
-  const onCard = await wholePixelCentre(page, '.react-flow__node-imageCard strong')
+  const onCard = await wholePixelCentre(page, '.react-flow__node-imageCard')
   await dragOnto(page, onCard, { files: [kPng('second.png')] })
   await expect(page.locator('.react-flow__node-imageCard')).toHaveCount(2)
   const positions = await page.evaluate(() => window.canvasHarness.calls.addImageCardsFromFiles.map((call) => call.position))

@@ -14,7 +14,7 @@ const kProject = {
 const kAllCards = ['gen_1', 'gen_2', 'imgcard_1', 'res_1_1', 'res_1_2', 'res_2_1', 'res_2_2']
 
 async function open(page: Page): Promise<void> {
-  await openCanvasHarness(page)
+  await openCanvasHarness(page, { cards: 'stand-in' })
   await openProject(page, kProject)
 }
 

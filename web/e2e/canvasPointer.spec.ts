@@ -26,7 +26,7 @@ const kProject = {
 const kEmpty = { x: 900, y: 120 }
 
 async function open(page: Page): Promise<void> {
-  await openCanvasHarness(page)
+  await openCanvasHarness(page, { cards: 'stand-in' })
   await openProject(page, kProject)
 }
 

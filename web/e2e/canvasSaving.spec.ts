@@ -20,7 +20,7 @@ const kEmpty = { x: 900, y: 120 }
 // The harness page under a clock that only moves when the test moves it.
 async function openPaused(page: Page): Promise<void> {
   await page.clock.install()
-  await openCanvasHarness(page)
+  await openCanvasHarness(page, { cards: 'stand-in' })
   await openProject(page, kProject)
   const now = await page.evaluate(() => Date.now())
   await page.clock.pauseAt(now + 1000)

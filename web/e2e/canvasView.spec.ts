@@ -5,7 +5,7 @@ import { cardNode, centreOf, dragBy, drawnViewport, openProject, type Point } fr
 const kCanvas = { width: 1280, height: 720 }
 
 async function open(page: Page, zoom: number): Promise<void> {
-  await openCanvasHarness(page)
+  await openCanvasHarness(page, { cards: 'stand-in' })
   await openProject(page, {
     projectId: 'proj_view',
     generators: 2,
@@ -217,5 +217,23 @@ test.describe('maximize', () => {
     const state = await page.evaluate(() => window.canvasHarness.store())
     expect({ maximized: state.canvasMaximized, collapsed: state.sidebarCollapsed }).toEqual({ maximized: false, collapsed: false })
     await expect(page.getByRole('button', { name: '展开左侧模板与工作流栏' })).toHaveCount(0)
+  })
+})
+
+test.describe('cards outside the view', () => {
+  test('are drawn once the view reaches them, and selecting all takes them too', async ({ page }) => {
+    // The second block of the grid starts at x = 1240, beyond the right edge at zoom 1.
+    await open(page, 1)
+    await expect(cardNode(page, 'gen_1')).toBeVisible()
+    await expect(cardNode(page, 'gen_2')).toHaveCount(0)
+    await expect(page.locator('.react-flow__minimap-node')).toHaveCount(8)
+
+    await page.keyboard.press('Control+a')
+    await expect(page.getByRole('toolbar', { name: '已框选卡片批量操作栏' })).toContainText(
+      '已选中 8 张卡片（生成卡 2 · 图片卡 2 · 结果卡 4）',
+    )
+    await dragBy(page, { x: 1200, y: 60 }, -900, 0, { button: 'middle' })
+    await expect(cardNode(page, 'gen_2')).toBeVisible()
+    await expect(cardNode(page, 'gen_2')).toHaveClass(/selected/)
   })
 })

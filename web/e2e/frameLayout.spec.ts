@@ -14,7 +14,8 @@ async function openStudio(page: Page, size = { width: 1280, height: 800 }): Prom
   bootstrap.activeProject.project = makeSummary('proj_desktop', { name: kLongName })
   await installFakeDesktopShell(page, { bootstrap })
   await page.goto('/')
-  await expect(page.locator('.react-flow__node').first()).toBeVisible()
+  // The canvas is up; its cards are drawn only where its view has room for them.
+  await expect(page.locator('.react-flow')).toBeVisible()
 }
 
 const kDialogs: Array<{ name: string; maxWidth: number; open(page: Page): Promise<void> }> = [
@@ -74,6 +75,9 @@ test('on a narrow window the panels keep 16 px, the picker 24 px, of free space 
   expect([settings!.x, settings!.width]).toEqual([16, 420 - 32])
   await page.keyboard.press('Escape')
 
+  // The canvas draws only the cards in its view, which the rail and drawer leave almost no room
+  // for at this width: the rail makes way for the card first.
+  await page.getByRole('button', { name: '完全收起左侧边栏' }).click()
   await page.getByRole('button', { name: '模板库选图' }).click()
   const picker = await page.getByRole('dialog').locator('> div').boundingBox()
   expect([picker!.x, picker!.width]).toEqual([24, 420 - 48])

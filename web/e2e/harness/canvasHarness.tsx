@@ -1,9 +1,11 @@
-// A page for the canvas's browser suites: the page's own studio store over the preview backend,
-// with the infinite canvas drawn by stand-in cards. Suites open generated projects, push card
-// updates as the backend would and read what the canvas asked the store to do.
+// A page for the canvas's browser suites: the page's own studio store over the preview backend and
+// the infinite canvas with the studio's cards. Suites open generated projects, push card updates as
+// the backend would and read what the canvas asked the store to do.
 //
+//   ?cards=stand-in    plain cards of fixed sizes in place of the studio's own cards
 //   ?surface=bare      a plain node-graph canvas with the same cards, to compare frame times with
-//   ?visibleOnly=1     the canvas draws only the cards inside the view
+//   ?allCards=1        the canvas draws every card, not only those inside the view
+//   ?countRenders=1    every commit of a card is counted (the profiling build reports them)
 
 import "../../src/styles/index.css";
 import { Background, BackgroundVariant, ReactFlow, ReactFlowProvider, useNodesState } from "@xyflow/react";
@@ -11,15 +13,20 @@ import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import { buildCardGraph, type CardEdge, type CardNode } from "../../src/canvas/cardGraph";
 import { InfiniteCanvas } from "../../src/canvas/InfiniteCanvas";
+import { nodeTypes as studioNodeTypes } from "../../src/cards/nodeTypes";
 import { convertScreenToCanvas } from "../../src/dropZones/screenToCanvasBridge";
 import { previewBackend } from "../../src/preview/previewBackend";
 import { useStudioStore } from "../../src/store/useStudioStore";
 import type { HarnessCalls, HarnessStoreView } from "./harnessApi";
 import { harnessProject } from "./harnessProjects";
-import { renderCounts, standInNodeTypes } from "./standInCards";
+import { renderCounts, withRenderCounting } from "./renderCounting";
+import { standInNodeTypes } from "./standInCards";
 
 const query = new URLSearchParams(window.location.search);
 const store = useStudioStore;
+const chosenCards = query.get("cards") === "stand-in" ? standInNodeTypes : studioNodeTypes;
+const cardTypes = query.get("countRenders") === "1" ? withRenderCounting(chosenCards) : chosenCards;
+const visibleOnly = query.get("allCards") !== "1";
 
 const calls: HarnessCalls = { saves: [], spawnBlankCard: [], spawnCardFromTemplate: [], addImageCardsFromFiles: [], autoArrange: 0 };
 
@@ -91,7 +98,7 @@ function StudioCanvas() {
   return (
     <ReactFlowProvider>
       <div style={{ position: "fixed", inset: 0 }}>
-        <InfiniteCanvas nodeTypes={standInNodeTypes} onlyRenderVisibleElements={query.get("visibleOnly") === "1"} />
+        <InfiniteCanvas nodeTypes={cardTypes} onlyRenderVisibleElements={visibleOnly} />
       </div>
       <DeleteDialogStandIn />
     </ReactFlowProvider>
@@ -110,11 +117,12 @@ function BareCanvas() {
         key={snapshot?.project.id}
         nodes={nodes}
         edges={edges}
-        nodeTypes={standInNodeTypes}
+        nodeTypes={cardTypes}
         onNodesChange={onNodesChange}
         defaultViewport={snapshot?.viewport}
         minZoom={0.05}
         maxZoom={2.5}
+        onlyRenderVisibleElements={visibleOnly}
       >
         <Background variant={BackgroundVariant.Dots} gap={24} size={1.6} color="var(--bg-canvas-dot)" />
       </ReactFlow>

@@ -18,14 +18,15 @@ export interface HarnessProjectSpec {
   // How many result cards (the first ones) are still running.
   running?: number;
   images?: number;
-  // Generator cards per row of the grid.
+  // Generator cards per row of the grid, and the distance between rows.
   columns?: number;
+  rowHeight?: number;
   viewport?: CanvasViewport;
   // Positions of single cards, by id, over the grid's.
   positions?: Record<string, { x: number; y: number }>;
 }
 
-const GENERATOR_STEP_Y = 420;
+const ROW_HEIGHT = 420;
 const RESULT_OFFSET_X = 476;
 const RESULT_STEP_X = 312;
 const IMAGE_STEP_X = 312;
@@ -33,12 +34,13 @@ const IMAGE_STEP_X = 312;
 export function harnessProject(spec: HarnessProjectSpec): CanvasProjectSnapshot {
   const resultsEach = spec.resultsPerGenerator ?? 0;
   const columns = spec.columns ?? 4;
+  const rowHeight = spec.rowHeight ?? ROW_HEIGHT;
   const blockWidth = RESULT_OFFSET_X + RESULT_STEP_X * resultsEach + 140;
   const at = (id: string, x: number, y: number) => spec.positions?.[id] ?? { x, y };
 
   const generatorCards = Array.from({ length: spec.generators }, (_, index) => {
     const id = `gen_${index + 1}`;
-    const { x, y } = at(id, (index % columns) * blockWidth, Math.floor(index / columns) * GENERATOR_STEP_Y);
+    const { x, y } = at(id, (index % columns) * blockWidth, Math.floor(index / columns) * rowHeight);
     return makeGeneratorCard(id, {
       projectId: spec.projectId,
       posX: x,
@@ -73,7 +75,7 @@ export function harnessProject(spec: HarnessProjectSpec): CanvasProjectSnapshot 
   const rows = Math.ceil(spec.generators / columns);
   const imageCards = Array.from({ length: spec.images ?? 0 }, (_, index) => {
     const id = `imgcard_${index + 1}`;
-    const { x, y } = at(id, index * IMAGE_STEP_X, rows * GENERATOR_STEP_Y + 80);
+    const { x, y } = at(id, index * IMAGE_STEP_X, rows * rowHeight + 80);
     return makeImageCard(id, { projectId: spec.projectId, posX: x, posY: y, title: `图片 ${index + 1}` });
   });
 

@@ -1,17 +1,11 @@
-// Plain stand-ins for the three card components, for the canvas's browser suites: the widths of
-// the real cards, the two hidden connection points, a drag on the body and a text field that never
-// starts one. Each counts its renders, so a suite can tell which cards drew again.
+// Plain stand-ins for the three card components, for the canvas suites that need cards of a known
+// size: the widths of the studio's cards, fixed heights, the two hidden connection points, a drag
+// on the body and a text field that never starts one.
 
 import { Handle, Position, type NodeProps, type NodeTypes } from "@xyflow/react";
 import { memo, type CSSProperties } from "react";
 import type { GeneratorCardNode, ImageCardNode, ResultCardNode } from "../../src/canvas/cardGraph";
 import { CARD_SOURCE_HANDLE_ID, CARD_TARGET_HANDLE_ID } from "../../src/canvas/cardGraph";
-
-export const renderCounts = new Map<string, number>();
-
-function counted(id: string): void {
-  renderCounts.set(id, (renderCounts.get(id) ?? 0) + 1);
-}
 
 function Handles() {
   return (
@@ -27,7 +21,6 @@ function cardStyle(width: number, height: number, fill: string): CSSProperties {
 }
 
 function StandInGenerator({ id, data, selected }: NodeProps<GeneratorCardNode>) {
-  counted(id);
   return (
     <div
       className={`pop-card ${selected ? "pop-card-selected" : ""}`}
@@ -42,7 +35,6 @@ function StandInGenerator({ id, data, selected }: NodeProps<GeneratorCardNode>) 
 }
 
 function StandInResult({ id, data, selected }: NodeProps<ResultCardNode>) {
-  counted(id);
   const running = ["queued", "uploading", "generating"].includes(data.card.status);
   return (
     <div
@@ -60,7 +52,6 @@ function StandInResult({ id, data, selected }: NodeProps<ResultCardNode>) {
 }
 
 function StandInImage({ id, data, selected }: NodeProps<ImageCardNode>) {
-  counted(id);
   return (
     <div
       className={`pop-card pop-card-image ${selected ? "pop-card-selected" : ""}`}

@@ -1,7 +1,10 @@
-// Builds the canvas harness page once before the browser suites run.
+// Builds the canvas harness page, in both its forms, once before the browser suites run.
 
 import { build } from 'vite'
+import { PROFILING_MODE } from '../harness/harnessPaths.ts'
 
 export default async function buildCanvasHarness(): Promise<void> {
-  await build({ configFile: new URL('../harness/vite.config.ts', import.meta.url).pathname })
+  const configFile = new URL('../harness/vite.config.ts', import.meta.url).pathname
+  await build({ configFile })
+  await build({ configFile, mode: PROFILING_MODE })
 }

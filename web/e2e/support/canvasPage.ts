@@ -11,11 +11,13 @@ export function cardNode(page: Page, id: string): Locator {
   return page.locator(`.react-flow__node[data-id="${id}"]`)
 }
 
-// Opens a generated project and waits until every card is drawn and measured.
+// Opens a generated project and waits until the cards in view are drawn and measured (the canvas
+// draws only those).
 export async function openProject(page: Page, spec: HarnessProjectSpec): Promise<void> {
   await page.evaluate((spec) => window.canvasHarness.open(spec), spec)
-  const count = spec.generators * (1 + (spec.resultsPerGenerator ?? 0)) + (spec.images ?? 0)
-  await expect(page.locator('.react-flow__node')).toHaveCount(count)
+  const cards = spec.generators * (1 + (spec.resultsPerGenerator ?? 0)) + (spec.images ?? 0)
+  if (cards > 0) await expect(cardNode(page, spec.generators > 0 ? 'gen_1' : 'imgcard_1')).toBeVisible()
+  else await expect(page.locator('.react-flow__node')).toHaveCount(0)
   await expect(page.locator('.react-flow__node:not([style*="visibility: visible"])')).toHaveCount(0)
 }
 

@@ -18,6 +18,7 @@ import {
 } from "@xyflow/react";
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent } from "react";
 import type { CanvasProjectSnapshot } from "../api/types";
+import { nodeTypes as cardNodeTypes } from "../cards/nodeTypes";
 import { lendScreenToCanvas, type CanvasPoint } from "../dropZones/screenToCanvasBridge";
 import { selectOpenProjectId } from "../store/selectors";
 import { useStudioStore } from "../store/useStudioStore";
@@ -49,9 +50,10 @@ import { clearNodeSelection, selectAllNodes, selectedNodes } from "./workingNode
 import { ZoomDock } from "./ZoomDock";
 
 export interface InfiniteCanvasProps {
-  // The components that draw each kind of card, by node type.
-  nodeTypes: NodeTypes;
-  // Passed through to the node-graph component: draw only the cards inside the view.
+  // The components that draw each kind of card, by node type; the studio's cards unless given.
+  nodeTypes?: NodeTypes;
+  // Draw only the cards inside the view (the default): a large project then costs a frame no more
+  // than the cards in sight do.
   onlyRenderVisibleElements?: boolean;
 }
 
@@ -59,7 +61,7 @@ const NODE_DRAG_THRESHOLD_PX = 4;
 const MULTI_SELECTION_KEYS = ["Meta", "Control", "Shift"];
 const MINIMAP_STYLE = { width: MINIMAP_WIDTH, height: MINIMAP_HEIGHT, margin: 0, right: 60, bottom: 16, zIndex: 20 };
 
-export function InfiniteCanvas({ nodeTypes, onlyRenderVisibleElements = false }: InfiniteCanvasProps) {
+export function InfiniteCanvas({ nodeTypes = cardNodeTypes, onlyRenderVisibleElements = true }: InfiniteCanvasProps) {
   const projectId = useStudioStore(selectOpenProjectId);
   // Both survive project switches.
   const [pointerMode, setPointerMode] = useState<PointerMode>("pan");

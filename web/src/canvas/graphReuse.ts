@@ -4,11 +4,23 @@
 
 import type { CardEdge, CardNode } from "./cardGraph";
 
+// The item with the same id in the previous list: usually at the same place, since a rebuild keeps
+// the order; the whole list is indexed only when the order has changed.
+export function previousItemFinder<T extends { id: string }>(previous: readonly T[]) {
+  let previousById: Map<string, T> | null = null;
+  return (item: { id: string }, index: number): T | undefined => {
+    const inPlace = previous[index];
+    if (inPlace !== undefined && inPlace.id === item.id) return inPlace;
+    previousById ??= new Map(previous.map((entry) => [entry.id, entry]));
+    return previousById.get(item.id);
+  };
+}
+
 function reuseList<T extends { id: string }>(previous: T[], built: T[], unchanged: (before: T, after: T) => boolean): T[] {
-  const previousById = new Map(previous.map((item) => [item.id, item]));
+  const findPrevious = previousItemFinder(previous);
   let changed = previous.length !== built.length;
   const reused = built.map((item, index) => {
-    const before = previousById.get(item.id);
+    const before = findPrevious(item, index);
     const kept = before && unchanged(before, item) ? before : item;
     if (kept !== previous[index]) changed = true;
     return kept;

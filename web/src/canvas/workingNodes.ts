@@ -3,6 +3,7 @@
 // to it directly. Every function returns the list it was given when nothing changes.
 
 import type { CardNode } from "./cardGraph";
+import { previousItemFinder } from "./graphReuse";
 
 function withWorkingState(working: CardNode, built: CardNode, dragInProgress: boolean): CardNode {
   const held = dragInProgress || working.dragging === true;
@@ -25,10 +26,10 @@ function withWorkingState(working: CardNode, built: CardNode, dragInProgress: bo
 // record and position but keeps its selection, drag flag and measured size, and keeps its old
 // position while it is dragged or while any card drag is in progress.
 export function mergeIntoWorkingNodes(working: CardNode[], built: CardNode[], dragInProgress: boolean): CardNode[] {
-  const workingById = new Map(working.map((node) => [node.id, node]));
+  const findWorking = previousItemFinder(working);
   let changed = working.length !== built.length;
   const merged = built.map((node, index) => {
-    const current = workingById.get(node.id);
+    const current = findWorking(node, index);
     const next = current ? withWorkingState(current, node, dragInProgress) : node;
     if (next !== working[index]) changed = true;
     return next;
