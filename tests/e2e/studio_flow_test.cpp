@@ -1,17 +1,19 @@
 // The studio as a person uses it, through the page alone: a key saved in its dialog, a template
 // picked, titles typed, two ratios dispatched to the fake service, both covers in the history, a
-// card derived from a result, a result card deleted, and after a restart on the same data root
-// everything as it was. The canvas is photographed in both themes along the way.
+// card derived from a result, a cover exported through the save dialog, a result card deleted, and
+// after a restart on the same data root everything as it was. The canvas is photographed in both themes along the way.
 
 #include "e2e/studio_test.h"
 
 #include "support/image_fixtures.h"
 #include "updater/base64.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace lumacrest::test {
@@ -51,6 +53,7 @@ public:
         }
     }
     int tasks() const { return m_tasks; }
+    std::vector<std::uint8_t> cover_bytes() const { return {m_cover.begin(), m_cover.end()}; }
 
 private:
     static std::string task_id_of(const std::string& query) {
@@ -208,6 +211,62 @@ return {
 };
 )js";
 
+// Asks for the cover of the first result card to be saved; the save dialog opens and the page's
+// call waits for it, so the click is not awaited.
+constexpr std::string_view kStartSaveAs = R"js(
+const button = await until(() => all('.pop-card-result button').find((b) => b.textContent.trim() === '另存为'),
+                           'the save button');
+setTimeout(() => button.click(), 0);
+return true;
+)js";
+
+constexpr std::string_view kWaitForNote = R"js(
+const [text] = args;
+await until(() => all('[role="status"]').some((note) => note.textContent.includes(text)), 'the note ' + text);
+return true;
+)js";
+
+// Runs xdotool to its end and answers its output.
+std::optional<std::string> xdotool(const StudioEnvironment& world, const std::vector<std::string>& args) {
+    static int runs = 0;
+    const auto log = world.log_folder() / ("flow-xdotool-" + std::to_string(++runs) + ".log");
+    std::vector<std::string> argv{LUMACREST_XDOTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess process(argv, world.environment(), log);
+    if (process.wait(std::chrono::seconds(10)) != 0) return std::nullopt;
+    return process.log_text();
+}
+
+std::vector<std::string> visible_windows(const StudioEnvironment& world, const std::string& name) {
+    std::vector<std::string> ids;
+    std::istringstream lines(xdotool(world, {"search", "--onlyvisible", "--name", name}).value_or(""));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) ids.push_back(line);
+    return ids;
+}
+
+// The file dialog the studio opened: the visible window that is not the studio's.
+std::optional<std::string> file_dialog(const StudioEnvironment& world) {
+    const auto studio = visible_windows(world, "^Lumacrest$");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& id : visible_windows(world, "."))
+            if (std::find(studio.begin(), studio.end(), id) == studio.end()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
+}
+
+bool wait_for_file(const std::filesystem::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 std::filesystem::path screenshot_folder() {
     return std::filesystem::path(LUMACREST_BUILD_DIR) / "Testing" / "studio-flow";
 }
@@ -295,6 +354,20 @@ TEST_F(StudioFlowTest, AWholeSessionSurvivesARestart) {
     for (const auto& title : history["titles"]) EXPECT_EQ(title, kMainTitle) << history;
 
     EXPECT_EQ(step(kDerive), 2);
+
+    // Exported through the save dialog, answered as a person would: a path typed, Enter.
+    std::filesystem::create_directories(world.outside_folder());
+    const auto exported = world.outside_folder() / "exported-cover.png";
+    ASSERT_EQ(step(kStartSaveAs), true);
+    const auto dialog = file_dialog(world);
+    ASSERT_TRUE(dialog) << "no save dialog";
+    ASSERT_TRUE(xdotool(world, {"windowfocus", "--sync", *dialog}));
+    ASSERT_TRUE(xdotool(world, {"key", "--clearmodifiers", "ctrl+a"}));
+    ASSERT_TRUE(xdotool(world, {"type", "--delay", "10", exported.string()}));
+    ASSERT_TRUE(xdotool(world, {"key", "Return"}));
+    ASSERT_TRUE(wait_for_file(exported)) << exported;
+    EXPECT_EQ(read_file_bytes(exported), generation.cover_bytes());
+    EXPECT_EQ(step(kWaitForNote, PageJson::array({"高清封面已另存到本地"})), true);
     EXPECT_EQ(step(kDeleteOneResult), 1);
 
     const PageJson first_theme = step(kSnapshot)["theme"];
