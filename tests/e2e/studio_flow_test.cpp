@@ -1,7 +1,8 @@
 // The studio as a person uses it, through the page alone: a key saved in its dialog, a template
 // picked, titles typed, two ratios dispatched to the fake service, both covers in the history, a
 // card derived from a result, a cover exported through the save dialog, a result card deleted, and
-// after a restart on the same data root everything as it was. The canvas is photographed in both themes along the way.
+// after a restart on the same data root everything as it was. The canvas is photographed in both
+// themes along the way.
 
 #include "e2e/studio_test.h"
 
