@@ -325,5 +325,35 @@ TEST_F(CanvasCardsTest, CoverIsCopiedToTheClipboardAsPng) {
     EXPECT_EQ(*copied, (std::pair<std::uint32_t, std::uint32_t>{96, 128}));
 }
 
+TEST_F(CanvasCardsTest, CoverIsSavedThroughTheSaveDialog) {
+    GenerationService generation(service, 0);
+    ASSERT_NO_FATAL_FAILURE(generate_cover());
+
+    // The save dialog is the toolkit's own window beside the studio's: the name field has the
+    // focus, and a whole path typed there chooses the folder too.
+    const auto main_window = xdotool(world, {"search", "--onlyvisible", "--name", "^Lumacrest$"});
+    ASSERT_TRUE(main_window && !main_window->empty());
+    ASSERT_TRUE(wait_in_page(*driver, kClickButton, PageJson::array({"另存为"})).is_string());
+    std::string dialog;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialog.empty() && std::chrono::steady_clock::now() < deadline) {
+        const auto windows = xdotool(world, {"search", "--onlyvisible", "--name", "."});
+        std::istringstream ids(windows.value_or(""));
+        for (std::string id; std::getline(ids, id);)
+            if (!id.empty() && main_window->find(id) == std::string::npos) dialog = id;
+        if (dialog.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_FALSE(dialog.empty()) << "no save dialog appeared";
+    const std::filesystem::path target = world.outside_folder() / "saved cover.png";
+    ASSERT_TRUE(xdotool(world, {"windowfocus", "--sync", dialog, "sleep", "0.3", "key", "ctrl+a"}));
+    // `type` takes every argument after it as text.
+    ASSERT_TRUE(xdotool(world, {"type", "--delay", "5", target.string()}));
+    ASSERT_TRUE(xdotool(world, {"key", "Return"}));
+    ASSERT_EQ(wait_in_page(*driver, kToastShown, PageJson::array({"高清封面已另存到本地"})), true)
+        << "the save was not reported";
+    const auto saved = read_file_bytes(target);
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), generation.cover());
+}
+
 }  // namespace
 }  // namespace lumacrest::test
