@@ -26,10 +26,7 @@ std::optional<std::string> xdotool(const StudioEnvironment& world, const std::ve
     return process.log_text();
 }
 
-std::optional<WindowBox> studio_window(const StudioEnvironment& world) {
-    const auto found = xdotool(world, {"search", "--onlyvisible", "--name", "^Lumacrest$"});
-    if (!found || found->empty()) return std::nullopt;
-    const std::string id = found->substr(0, found->find('\n'));
+std::optional<WindowBox> window_box(const StudioEnvironment& world, const std::string& id) {
     const auto geometry = xdotool(world, {"getwindowgeometry", "--shell", id});
     if (!geometry) return std::nullopt;
     WindowBox box;
@@ -45,6 +42,12 @@ std::optional<WindowBox> studio_window(const StudioEnvironment& world) {
         if (key == "HEIGHT") box.height = value;
     }
     return box;
+}
+
+std::optional<WindowBox> studio_window(const StudioEnvironment& world) {
+    const auto found = xdotool(world, {"search", "--onlyvisible", "--name", "^Lumacrest$"});
+    if (!found || found->empty()) return std::nullopt;
+    return window_box(world, found->substr(0, found->find('\n')));
 }
 
 std::vector<std::string> drag_to(int x, int y) {

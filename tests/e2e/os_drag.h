@@ -32,6 +32,9 @@ bool wait_for_line(const ChildProcess& process, std::string_view line, std::chro
 // Runs xdotool to its end and answers its output.
 std::optional<std::string> xdotool(const StudioEnvironment& world, const std::vector<std::string>& args);
 
+// Where the window of that id is on the screen.
+std::optional<WindowBox> window_box(const StudioEnvironment& world, const std::string& id);
+
 // Where the studio's window is on the screen, by its title.
 std::optional<WindowBox> studio_window(const StudioEnvironment& world);
 
