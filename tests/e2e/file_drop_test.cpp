@@ -1,21 +1,16 @@
 // Files dragged from another program's window onto the studio's reach the page as drop events:
 // a real X drag between two processes, the pointer moved by xdotool.
 
+#include "e2e/os_drag.h"
 #include "e2e/studio_test.h"
 
 #include "support/image_fixtures.h"
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace lumacrest::test {
 namespace {
-
-// The other program's window sits right of the studio's 1440 by 900 window.
-constexpr int kSourceX = 1560;
-constexpr int kSourceY = 120;
-constexpr int kSourceCentre = 80;
 
 constexpr std::string_view kListen = R"js(
 await window.__e2e.listen('lumacrest://native-file-drop');
@@ -26,74 +21,6 @@ constexpr std::string_view kDropEvents = R"js(
 return window.__e2e.events.filter((entry) => entry.name === 'lumacrest://native-file-drop')
                          .map((entry) => entry.received[0].payload);
 )js";
-
-struct WindowBox {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-bool wait_for_line(const ChildProcess& process, std::string_view line, std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (process.log_text().find(line) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// Runs xdotool to its end and answers its output.
-std::optional<std::string> xdotool(const StudioEnvironment& world, const std::vector<std::string>& args) {
-    static int runs = 0;
-    const auto log = world.log_folder() / ("xdotool-" + std::to_string(++runs) + ".log");
-    std::vector<std::string> argv{LUMACREST_XDOTOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess process(argv, world.environment(), log);
-    const auto status = process.wait(std::chrono::seconds(10));
-    if (status != 0) return std::nullopt;
-    return process.log_text();
-}
-
-// Where the studio's window is on the screen, by its title.
-std::optional<WindowBox> studio_window(const StudioEnvironment& world) {
-    const auto found = xdotool(world, {"search", "--onlyvisible", "--name", "^Lumacrest$"});
-    if (!found || found->empty()) return std::nullopt;
-    const std::string id = found->substr(0, found->find('\n'));
-    const auto geometry = xdotool(world, {"getwindowgeometry", "--shell", id});
-    if (!geometry) return std::nullopt;
-    WindowBox box;
-    std::istringstream lines(*geometry);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (key == "X") box.x = value;
-        if (key == "Y") box.y = value;
-        if (key == "WIDTH") box.width = value;
-        if (key == "HEIGHT") box.height = value;
-    }
-    return box;
-}
-
-// Presses the button on the source, moves in steps onto the point and lets go there.
-std::vector<std::string> drag_to(int x, int y) {
-    std::vector<std::string> steps{"mousemove", std::to_string(kSourceX + kSourceCentre),
-                                   std::to_string(kSourceY + kSourceCentre), "mousedown", "1"};
-    const int from_x = kSourceX + kSourceCentre;
-    const int from_y = kSourceY + kSourceCentre;
-    constexpr int kSteps = 12;
-    for (int step = 1; step <= kSteps; ++step) {
-        steps.insert(steps.end(), {"mousemove", std::to_string(from_x + (x - from_x) * step / kSteps),
-                                   std::to_string(from_y + (y - from_y) * step / kSteps), "sleep", "0.05"});
-    }
-    // A few moves over the window before the drop, as a hand makes.
-    for (int wiggle : {4, -4, 0})
-        steps.insert(steps.end(), {"mousemove", std::to_string(x + wiggle), std::to_string(y), "sleep", "0.05"});
-    steps.insert(steps.end(), {"mouseup", "1"});
-    return steps;
-}
 
 std::vector<std::string> texts_of(const PageJson& array) {
     std::vector<std::string> texts;
@@ -111,9 +38,9 @@ TEST_F(StudioTest, FilesDraggedFromAnotherProgramReachThePageAsDropEvents) {
     }
     ASSERT_EQ(page(kListen), true);
 
-    ChildProcess source(
-        {LUMACREST_DROP_SOURCE, std::to_string(kSourceX), std::to_string(kSourceY), image.string(), notes.string()},
-        world.environment(), world.log_folder() / "drop_source.log");
+    ChildProcess source({LUMACREST_DROP_SOURCE, std::to_string(kDropSourceX), std::to_string(kDropSourceY),
+                         image.string(), notes.string()},
+                        world.environment(), world.log_folder() / "drop_source.log");
     ASSERT_TRUE(wait_for_line(source, "ready", std::chrono::seconds(10))) << source.log_text();
     const auto window = studio_window(world);
     ASSERT_TRUE(window) << "the studio's window was not found";
