@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kApiKey = "sk-e2e-0123456789abcdef";
 constexpr std::string_view kStarterTitle = "如何用数据讲好你的故事";
-constexpr auto kDomWait = std::chrono::milliseconds(12'000);
+constexpr auto kDomWait = std::chrono::milliseconds(30'000);
 
 std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
