@@ -1,19 +1,11 @@
 #include "shell/test_network.h"
 
+#include "shell/test_variable_json.h"
 #include "util/json.h"
 
 namespace lumacrest {
 
 namespace {
-
-template <typename T>
-std::expected<T, std::string> read_key(const Json& object, std::string_view key, JsonResult<T> (*reader)(const Json&)) {
-    const auto found = object.find(key);
-    if (found == object.end()) return std::unexpected(missing_field(key));
-    auto value = reader(*found);
-    if (!value) return std::unexpected("`" + std::string(key) + "`: " + value.error());
-    return std::move(*value);
-}
 
 std::unexpected<std::string> refused(std::string_view detail) {
     return std::unexpected(std::string(kTestNetworkVariable) + ": " + std::string(detail));
@@ -26,11 +18,11 @@ std::expected<KieNetworkConfig, std::string> parse_test_network(std::string_view
     if (!parsed) return refused(parsed.error());
     if (!parsed->is_object()) return refused(invalid_type(*parsed, "a map"));
 
-    auto api_host = read_key(*parsed, "apiHost", read_json_string);
+    auto api_host = read_required_key(*parsed, "apiHost", read_json_string);
     if (!api_host) return refused(api_host.error());
-    auto upload_host = read_key(*parsed, "uploadHost", read_json_string);
+    auto upload_host = read_required_key(*parsed, "uploadHost", read_json_string);
     if (!upload_host) return refused(upload_host.error());
-    auto suffixes = read_key(*parsed, "allowedSuffixes", read_json_string_list);
+    auto suffixes = read_required_key(*parsed, "allowedSuffixes", read_json_string_list);
     if (!suffixes) return refused(suffixes.error());
     if (suffixes->size() != 3)
         return refused("`allowedSuffixes`: invalid length " + std::to_string(suffixes->size()) + ", expected 3");
@@ -38,9 +30,9 @@ std::expected<KieNetworkConfig, std::string> parse_test_network(std::string_view
         if (!suffix.starts_with('.'))
             return refused("`allowedSuffixes`: invalid value: string " + json_dump(Json(suffix)) +
                            ", expected a suffix beginning with a dot");
-    auto connect_to = read_key(*parsed, "connectTo", read_json_string_list);
+    auto connect_to = read_required_key(*parsed, "connectTo", read_json_string_list);
     if (!connect_to) return refused(connect_to.error());
-    auto ca_file = read_key(*parsed, "caFile", read_json_string);
+    auto ca_file = read_required_key(*parsed, "caFile", read_json_string);
     if (!ca_file) return refused(ca_file.error());
 
     KieNetworkConfig config;
