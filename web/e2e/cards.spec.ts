@@ -112,8 +112,8 @@ test.describe('generator card in the browser', () => {
     const slot = card.getByLabel('参考封面槽位（支持粘贴图片）')
     await slot.click({ position: { x: 200, y: 10 } })
     await expect(slot).toBeFocused()
-    const shadow = await slot.evaluate((element) => getComputedStyle(element).boxShadow)
-    expect(shadow).toContain('3px 3px 0px')
+    // The focus shadow eases in, so read it once the transition has finished.
+    await expect.poll(() => slot.evaluate((element) => getComputedStyle(element).boxShadow)).toContain('3px 3px 0px')
 
     await writeImageToClipboard(page)
     await page.keyboard.press('Control+V')
