@@ -61,6 +61,7 @@ protected:
         package.content_type = "application/gzip";
         package.body = file_text(archive);
         m_package_size = package.body.size();
+        m_package = package;
         m_service.on("GET", std::string(kPackagePath), package);
         const Json feed = {
             {"version", version},
@@ -114,6 +115,7 @@ protected:
     std::shared_ptr<EventQueue> m_events = std::make_shared<EventQueue>([] {});
     UpdateFacility m_facility{m_shell, updater("0.1.2")};
     std::size_t m_package_size = 0;
+    FakeReply m_package;  // the package the feed's signature was made over
 };
 
 TEST_F(UpdateFacilityTest, AFoundUpdateIsHeldUnderAHandleAndInstalledWithItsProgress) {
@@ -174,7 +176,9 @@ TEST_F(UpdateFacilityTest, AFailedInstallAnswersItsTextAndKeepsTheUpdateForAnoth
     EXPECT_NE(text.get<std::string>().find("404"), std::string::npos) << text;
     EXPECT_EQ(current_target(), "0.1.2");
 
-    publish("0.2.0");
+    // The held offer keeps the signature it was found with, so the very same package must come back:
+    // an archive written again may differ in its gzip time stamp.
+    m_service.on("GET", std::string(kPackagePath), m_package);
     EXPECT_EQ(install_offer(rid), (CommandOutcome{true, "null"}));
     EXPECT_EQ(current_target(), "0.2.0");
 }
