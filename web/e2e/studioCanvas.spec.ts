@@ -1,6 +1,8 @@
 import { expect, test } from '@playwright/test'
 import { cardNode, centreOf, dragBy, drawnPosition, drawnViewport } from './support/canvasPage.ts'
 import { openStudioPage, setTheme } from './support/studioPage.ts'
+import { harnessProject } from './harness/harnessProjects.ts'
+import { desktopBootstrap, installFakeDesktopShell } from './support/fakeDesktopShell.ts'
 
 // The page itself, as the preview build serves it: the app root, the rail and the canvas with the
 // preview's demo project.
@@ -76,3 +78,30 @@ for (const theme of ['light', 'dark'] as const) {
     await expect(zoomIn).toHaveCSS('color', 'rgb(17, 17, 17)')
   })
 }
+
+test("a dialog over the canvas holds the running cards' motion still, and closing it lets them move again", async ({ page }) => {
+  const snapshot = harnessProject({
+    projectId: 'proj_desktop',
+    generators: 1,
+    resultsPerGenerator: 2,
+    running: 1,
+    columns: 1,
+    viewport: { x: 40, y: 40, zoom: 0.6 },
+  })
+  await installFakeDesktopShell(page, { bootstrap: desktopBootstrap({ activeProject: snapshot }) })
+  await page.goto('/')
+  const moving = page.locator('.react-flow__node .lumacrest-shimmer, .react-flow__node .animate-spin, .react-flow__edge.animated path')
+  // The shimmer, the spinner and the edge (drawn and hit path) of the one running result card.
+  await expect(moving).toHaveCount(4)
+  const playStates = async () => [
+    ...new Set(await moving.evaluateAll((elements) => elements.map((element) => getComputedStyle(element).animationPlayState))),
+  ]
+
+  expect(await playStates()).toEqual(['running'])
+  await page.getByRole('button', { name: '设置', exact: true }).click()
+  await expect(page.getByRole('dialog')).toBeVisible()
+  expect(await playStates()).toEqual(['paused'])
+  await page.keyboard.press('Escape')
+  await expect(page.getByRole('dialog')).toHaveCount(0)
+  expect(await playStates()).toEqual(['running'])
+})

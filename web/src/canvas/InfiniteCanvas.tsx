@@ -20,7 +20,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent } 
 import type { CanvasProjectSnapshot } from "../api/types";
 import { nodeTypes as cardNodeTypes } from "../cards/nodeTypes";
 import { lendScreenToCanvas, type CanvasPoint } from "../dropZones/screenToCanvasBridge";
-import { selectOpenProjectId } from "../store/selectors";
+import { selectAnyDialogOpen, selectOpenProjectId } from "../store/selectors";
 import { useStudioStore } from "../store/useStudioStore";
 import type { CardEdge, CardNode } from "./cardGraph";
 import { CanvasDropOverlay } from "./CanvasDropOverlay";
@@ -99,6 +99,7 @@ function CanvasSurface(props: CanvasSurfaceProps) {
   const { projectId, pointerMode, minimapShown } = props;
   const snapshot = useStudioStore(selectSnapshot)!;
   const dropActive = useStudioStore(selectCanvasDropActive);
+  const covered = useStudioStore(selectAnyDialogOpen);
   // The stored view is where this surface starts; later changes of it are the canvas's own saves.
   const [initialView] = useState(() => snapshot.viewport);
   const containerRef = useRef<HTMLDivElement>(null);
@@ -163,7 +164,7 @@ function CanvasSurface(props: CanvasSurfaceProps) {
     <div
       ref={containerRef}
       {...canvasDropZoneAttributes}
-      className={`pop-canvas-bg relative h-full w-full overflow-hidden ${behaviour.crosshair ? "lc-canvas-box-select" : ""}`}
+      className={`pop-canvas-bg relative h-full w-full overflow-hidden ${behaviour.crosshair ? "lc-canvas-box-select" : ""} ${covered ? "lc-canvas-covered" : ""}`}
       onDragOver={drops.onDragOver}
       onDragLeave={drops.onDragLeave}
       onDrop={drops.onDrop}
