@@ -14,6 +14,7 @@ import type {
   ProductLogoRecord,
   TemplateGroup,
 } from "../api/types";
+import { defaultSettings } from "../api/defaultSettings";
 import { builtinLogoRecords } from "./builtinLogos";
 
 // The one time stamp of every demo record (whole seconds).
@@ -41,18 +42,6 @@ export interface PreviewWorkspace {
   templates: CoverTemplateRecord[];
   templatesSeeded: boolean;
   productLogos: ProductLogoRecord[];
-}
-
-export function defaultSettings(): AppSettings {
-  return {
-    theme: "light",
-    proxyMode: "system",
-    manualProxyUrl: "http://127.0.0.1:7890",
-    autoExportEnabled: false,
-    autoExportDir: "",
-    preferredRatios: ["3:4"],
-    hasCustomizedRatios: false,
-  };
 }
 
 export function notConfiguredKey(): ApiKeyStatus {
