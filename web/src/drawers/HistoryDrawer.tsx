@@ -4,6 +4,7 @@
 import { Search } from "lucide-react";
 import { useCallback } from "react";
 import { useShallow } from "zustand/react/shallow";
+import { ChoiceChip } from "../frame/ChoiceChip";
 import { DrawerHeader } from "../library/DrawerHeader";
 import type { HistoryDrawerUi, LocalRecord } from "../library/railLocalState";
 import { useStudioStore } from "../store/useStudioStore";
@@ -67,20 +68,16 @@ export function HistoryDrawer({ local }: { local: LocalRecord<HistoryDrawerUi> }
           ))}
         </select>
         <div className="flex gap-1">
-          {HISTORY_RATIO_FILTERS.map((ratio) => {
-            const pressed = ratio.value === ui.ratioFilter;
-            return (
-              <button
-                key={ratio.value}
-                type="button"
-                aria-pressed={pressed}
-                className={`flex-1 rounded-md py-1 text-[10px] font-black ${pressed ? "lc-amber-chip" : "lc-subtle-btn opacity-80"}`}
-                onClick={() => reload({ ratioFilter: ratio.value })}
-              >
-                {ratio.label}
-              </button>
-            );
-          })}
+          {HISTORY_RATIO_FILTERS.map((ratio) => (
+            <ChoiceChip
+              key={ratio.value}
+              pressed={ratio.value === ui.ratioFilter}
+              className="flex-1 rounded-md py-1 text-[10px] font-black"
+              onClick={() => reload({ ratioFilter: ratio.value })}
+            >
+              {ratio.label}
+            </ChoiceChip>
+          ))}
         </div>
       </DrawerHeader>
       <div ref={list.scrollRef} className="min-h-0 flex-1 overflow-y-auto" onScroll={list.onScroll}>
