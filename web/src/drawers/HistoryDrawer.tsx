@@ -1,11 +1,11 @@
 // Every finished cover across projects, newest first: searched and filtered by the backend, each
 // copied, saved, dragged out, enlarged or deleted for good.
 
-import { Search } from "lucide-react";
 import { useCallback } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { ChoiceChip } from "../frame/ChoiceChip";
 import { DrawerHeader } from "../library/DrawerHeader";
+import { DrawerSearchField } from "../library/DrawerSearchField";
 import type { HistoryDrawerUi, LocalRecord } from "../library/railLocalState";
 import { useStudioStore } from "../store/useStudioStore";
 import { HistoryEntry } from "./HistoryEntry";
@@ -45,15 +45,11 @@ export function HistoryDrawer({ local }: { local: LocalRecord<HistoryDrawerUi> }
   return (
     <>
       <DrawerHeader title="本地历史成片库" subtitle="跨画布永久保留" closeTooltip="收起历史成片面板">
-        <label className="pop-input flex items-center gap-1.5 rounded-md px-2 py-1.5">
-          <Search size={13} aria-hidden="true" className="shrink-0 opacity-60" />
-          <input
-            className="min-w-0 flex-1 bg-transparent text-[11px] outline-none"
-            placeholder="按标题或工程名搜索…"
-            value={ui.search}
-            onChange={(event) => reload({ search: event.target.value })}
-          />
-        </label>
+        <DrawerSearchField
+          placeholder="按标题或工程名搜索…"
+          value={ui.search}
+          onChange={(search) => reload({ search })}
+        />
         <select
           aria-label="按画布工程筛选历史记录"
           className="pop-input rounded-md px-2 py-1.5 text-[11px]"
