@@ -3,26 +3,20 @@
 #include "support/assertions.h"
 #include "support/package_archive.h"
 #include "support/temp_dir.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace lumacrest {
 namespace {
 
 namespace fs = std::filesystem;
+using test::file_text;
 using test::PackageEntry;
-
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 unsigned mode_of(const fs::path& path) {
     struct stat info {};
