@@ -4,9 +4,9 @@
 #include "updater/minisign.h"
 
 #include "support/assertions.h"
+#include "support/file_text.h"
 #include "support/minisign_signer.h"
 #include "support/temp_dir.h"
-#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 

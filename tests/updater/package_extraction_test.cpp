@@ -1,9 +1,9 @@
 #include "updater/package_extraction.h"
 
 #include "support/assertions.h"
+#include "support/file_text.h"
 #include "support/package_archive.h"
 #include "support/temp_dir.h"
-#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "install_tree.h"
 #include "support/assertions.h"
 #include "support/case_names.h"
-#include "support/package_archive.h"
 #include "support/file_text.h"
+#include "support/package_archive.h"
 
 #include <gtest/gtest.h>
 
