@@ -17,11 +17,11 @@
 #include "support/image_fixtures.h"
 #include "support/memory_keyring_driver.h"
 #include "support/temp_dir.h"
+#include "support/thread_cpu_time.h"
 #include "workspace/vocabulary.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,12 +43,6 @@ using nlohmann::json;
 constexpr int kJobs = 64;
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 constexpr std::string_view kApiKey = "sk-bench-key-0001";
-
-double thread_cpu_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 std::size_t entries_in(const char* folder) {
     std::size_t count = 0;

@@ -5,11 +5,12 @@
 // percentile of the wall time of one call.
 
 #include "kie/http_kie_gateway.h"
+#include "support/bare_curl_get.h"
 #include "support/fake_https_service.h"
+#include "support/thread_cpu_time.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,45 +35,6 @@ FakeHttpsService& service() {
         return s;
     }();
     return *shared;
-}
-
-double thread_cpu_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-size_t discard_body(char* data, size_t size, size_t count, void* sink) {
-    static_cast<std::string*>(sink)->append(data, size * count);
-    return size * count;
-}
-
-// One GET as plainly as libcurl does it, with the client's TLS and routing settings.
-bool bare_curl_get(const std::string& url, const KieNetworkConfig& config) {
-    CURL* handle = curl_easy_init();
-    if (!handle) return false;
-    std::string body;
-    curl_slist* connect_to = nullptr;
-    for (const auto& entry : config.transport.connect_to) connect_to = curl_slist_append(connect_to, entry.c_str());
-    curl_slist* headers = curl_slist_append(nullptr, "Authorization: Bearer sk-bench-key");
-    const std::string ca = config.transport.ca_file->string();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to);
-    curl_easy_setopt(handle, CURLOPT_CAINFO, ca.c_str());
-    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Lumacrest-Desktop/0.1.2");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 12000L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 20000L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl_easy_perform(handle);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(connect_to);
-    curl_easy_cleanup(handle);
-    return code == CURLE_OK && !body.empty();
 }
 
 // Runs `call` kCallsPerCaller times on each of `callers` threads at once.
@@ -120,7 +82,9 @@ void BM_BareCurlGet(benchmark::State& state) {
     const KieNetworkConfig config = service().network_config();
     const std::string url = "https://" + std::string(kTestApiHost) + std::string(kTaskPath) + "?taskId=task-1";
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    run_callers(state, static_cast<int>(state.range(0)), [&] { return bare_curl_get(url, config); });
+    const BareGetOptions options{
+        .headers = {"Authorization: Bearer sk-bench-key"}, .connect_timeout_ms = 12000, .timeout_ms = 20000};
+    run_callers(state, static_cast<int>(state.range(0)), [&] { return bare_curl_get(url, config.transport, options); });
 }
 
 BENCHMARK(BM_GatewayQueryTask)->Arg(1)->Arg(16)->Arg(64)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -9,7 +9,9 @@
 
 #include "e2e/studio_test.h"
 
+#include "support/file_text.h"
 #include "support/minisign_signer.h"
+#include "support/release_feed.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +23,6 @@ namespace {
 
 constexpr std::string_view kInstalledVersion = "0.1.2";
 constexpr std::string_view kNewVersion = "0.1.3";
-constexpr std::string_view kFeedHost = "updates.kie.test";
 constexpr std::string_view kFeedPath = "/studio/latest.json";
 constexpr std::string_view kPackagePath = "/studio/lumacrest-studio-0.1.3-linux-x86_64.tar.gz";
 constexpr auto kInstallTimeout = std::chrono::seconds(90);
@@ -51,11 +52,6 @@ std::optional<int> run_to_end(const std::vector<std::string>& argv, const Studio
     auto status = process.wait(within);
     if (!status) process.stop();
     return status;
-}
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 template <typename Probe>
@@ -97,7 +93,7 @@ protected:
         const auto status =
             run_to_end({std::string(LUMACREST_SOURCE_DIR) + "/scripts/install", "--build-dir", LUMACREST_BUILD_DIR},
                        world, "install.log", std::chrono::seconds(60));
-        ASSERT_EQ(status, 0) << read_text(world.log_folder() / "install.log");
+        ASSERT_EQ(status, 0) << file_text(world.log_folder() / "install.log");
         ASSERT_EQ(std::filesystem::read_symlink(install_root() / "current"), kInstalledVersion);
     }
 
@@ -113,26 +109,19 @@ protected:
             run_to_end({"tar", "--use-compress-program=gzip -1", "-cf", package.string(), "-C", installed.string(),
                         "bin", "share", "-C", extra.string(), "share/lumacrest-studio/test-version"},
                        world, "tar.log", std::chrono::seconds(60));
-        ASSERT_EQ(status, 0) << read_text(world.log_folder() / "tar.log");
+        ASSERT_EQ(status, 0) << file_text(world.log_folder() / "tar.log");
 
-        FakeReply archive;
-        archive.content_type = "application/gzip";
-        archive.body = read_text(package);
+        FakeReply archive = package_reply(file_text(package));
         package_size = archive.body.size();
         service.on("GET", std::string(kPackagePath), std::move(archive));
-        const nlohmann::ordered_json feed = {
-            {"version", kNewVersion},
-            {"notes", "更稳定的自动更新"},
-            {"pub_date", "2025-02-01T08:00:00Z"},
-            {"platforms",
-             {{"linux-x86_64",
-               {{"url", "https://" + std::string(kFeedHost) + std::string(kPackagePath)},
-                {"signature", signature_setting(signer.sign_file(package))}}}}},
-        };
+        const auto feed = release_feed({.version = std::string(kNewVersion),
+                                        .package_url = release_address(kPackagePath),
+                                        .signature = signature_setting(signer.sign_file(package)),
+                                        .notes = "更稳定的自动更新"});
         service.on("GET", std::string(kFeedPath), FakeReply::json(200, feed.dump()));
 
         const nlohmann::ordered_json updater = {
-            {"feedUrl", "https://" + std::string(kFeedHost) + std::string(kFeedPath)},
+            {"feedUrl", release_address(kFeedPath)},
             {"publicKey", signer.public_key_setting()},
             {"connectTo", service.network_config().transport.connect_to},
             {"caFile", service.certificates().ca_file().string()},
@@ -152,7 +141,7 @@ protected:
         const auto status = run_to_end(
             {LUMACREST_XDOTOOL, "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Lumacrest$"},
             world, log, std::chrono::seconds(10));
-        return status == 0 && !read_text(world.log_folder() / log).empty();
+        return status == 0 && !file_text(world.log_folder() / log).empty();
     }
 
     MinisignSigner signer;
@@ -220,7 +209,7 @@ TEST_F(SelfUpdateTest, AnInstalledStudioUpdatesItselfAndComesBackAsTheNewVersion
 
     // The new version beside the old one, current naming it, and nothing else left in the root.
     EXPECT_EQ(std::filesystem::read_symlink(install_root() / "current"), kNewVersion);
-    EXPECT_EQ(read_text(install_root() / kNewVersion / "share" / "lumacrest-studio" / "test-version"),
+    EXPECT_EQ(file_text(install_root() / kNewVersion / "share" / "lumacrest-studio" / "test-version"),
               std::string(kNewVersion) + "\n");
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(install_root()))

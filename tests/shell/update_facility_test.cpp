@@ -5,8 +5,10 @@
 #include "shell/update_facility.h"
 
 #include "support/fake_https_service.h"
+#include "support/file_text.h"
 #include "support/minisign_signer.h"
 #include "support/package_archive.h"
+#include "support/release_feed.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "util/json.h"
@@ -23,16 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeReply;
+using test::file_text;
+using test::release_address;
 
-constexpr std::string_view kFeedHost = "updates.kie.test";
+constexpr std::string_view kFeedPath = "/studio/latest.json";
 constexpr std::string_view kPackagePath = "/studio/package.tar.gz";
-
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class UpdateFacilityTest : public ::testing::Test {
 protected:
@@ -57,30 +54,23 @@ protected:
     void publish(std::string_view version) {
         const fs::path archive = m_home / "package.tar.gz";
         test::write_package_archive(archive, test::studio_package_entries(version));
-        FakeReply package;
-        package.content_type = "application/gzip";
-        package.body = file_text(archive);
+        FakeReply package = test::package_reply(file_text(archive));
         m_package_size = package.body.size();
         m_package = package;
         m_service.on("GET", std::string(kPackagePath), package);
-        const Json feed = {
-            {"version", version},
-            {"notes", "修复若干问题"},
-            {"platforms",
-             {{"linux-x86_64",
-               {{"url", "https://" + std::string(kFeedHost) + std::string(kPackagePath)},
-                {"signature", test::signature_setting(m_signer.sign_file(archive))}}}}},
-        };
-        m_service.on("GET", "/studio/latest.json", FakeReply::json(200, feed.dump()));
+        const auto feed = test::release_feed({.version = std::string(version),
+                                              .package_url = release_address(kPackagePath),
+                                              .signature = test::signature_setting(m_signer.sign_file(archive)),
+                                              .pub_date = std::nullopt});
+        m_service.on("GET", std::string(kFeedPath), FakeReply::json(200, feed.dump()));
     }
 
     std::shared_ptr<const Updater> updater(std::string running_version) const {
-        return std::make_shared<const Updater>(
-            UpdaterConfig{.feed_url = "https://" + std::string(kFeedHost) + "/studio/latest.json",
-                          .public_key = m_signer.public_key_setting(),
-                          .running_version = std::move(running_version),
-                          .transport = m_service.network_config().transport},
-            root() / "current" / "bin" / "lumacrest-studio");
+        return std::make_shared<const Updater>(UpdaterConfig{.feed_url = release_address(kFeedPath),
+                                                             .public_key = m_signer.public_key_setting(),
+                                                             .running_version = std::move(running_version),
+                                                             .transport = m_service.network_config().transport},
+                                               root() / "current" / "bin" / "lumacrest-studio");
     }
 
     // Starts the call and turns the loop until it is answered.

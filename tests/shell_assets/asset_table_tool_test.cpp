@@ -1,4 +1,5 @@
 // The generator of the asset table, run as the build runs it, on small folders.
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace lumacrest {
 namespace {
+
+using test::file_text;
 
 struct ToolRun {
     int exit_code;
@@ -26,11 +28,6 @@ struct ToolRun {
 void write_text(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class AssetTableTool : public ::testing::Test {
@@ -49,7 +46,7 @@ protected:
                                     quoted(m_builtin) + " " + quoted(m_output) + " >/dev/null 2>" +
                                     quoted(m_dir / "errors.txt");
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(m_dir / "errors.txt")};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(m_dir / "errors.txt")};
     }
 
     test::TempDir m_dir;
@@ -61,7 +58,7 @@ protected:
 TEST_F(AssetTableTool, KeysThePageByItsPathAndTheBuiltinFilesUnderBuiltin) {
     const ToolRun run = run_tool();
     ASSERT_EQ(run.exit_code, 0) << run.errors;
-    const std::string source = read_text(m_output);
+    const std::string source = file_text(m_output);
     const auto at = [&](const std::string& key) { return source.find("{\"" + key + "\", {kStream"); };
     ASSERT_NE(at("/assets/index-1.js"), std::string::npos) << source;
     ASSERT_NE(at("/builtin/models.json"), std::string::npos) << source;

@@ -4,6 +4,7 @@
 #include "updater/minisign.h"
 
 #include "support/assertions.h"
+#include "support/file_text.h"
 #include "support/minisign_signer.h"
 #include "support/temp_dir.h"
 
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,8 @@ extern char** environ;
 
 namespace lumacrest {
 namespace {
+
+using test::file_text;
 
 constexpr const char* kMinisign = "/usr/bin/minisign";
 
@@ -46,11 +48,6 @@ int run_minisign(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_text(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -72,7 +69,7 @@ TEST_F(MinisignCliTest, SignaturesOfTheCliVerifyHere) {
     const auto pub = dir / "cli.pub";
     const auto sec = dir / "cli.key";
     ASSERT_EQ(run_minisign({"-G", "-W", "-f", "-p", pub.string(), "-s", sec.string()}), 0);
-    const std::string setting = test::signature_setting(read_text(pub));
+    const std::string setting = test::signature_setting(file_text(pub));
     EXPECT_EQ(setting.size(), 152u);
     const auto key = parse_minisign_public_key(setting);
     ASSERT_OK(key);
@@ -93,7 +90,7 @@ TEST_F(MinisignCliTest, SignaturesOfTheCliVerifyHere) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         ASSERT_EQ(run_minisign(args), 0) << c.name;
 
-        const auto signature = parse_minisign_signature(test::signature_setting(read_text(sig)));
+        const auto signature = parse_minisign_signature(test::signature_setting(file_text(sig)));
         ASSERT_OK(signature);
         EXPECT_EQ(signature->algorithm, c.algorithm) << c.name;
         const auto verified = verify_minisign_file(package, *signature, *key, UINT64_MAX);
@@ -102,7 +99,7 @@ TEST_F(MinisignCliTest, SignaturesOfTheCliVerifyHere) {
 
         // The same signature does not cover another file.
         const auto other = dir / "other";
-        write_text(other, read_text(package) + "x");
+        write_text(other, file_text(package) + "x");
         EXPECT_FALSE(verify_minisign_file(other, *signature, *key, UINT64_MAX).has_value()) << c.name;
     }
 }

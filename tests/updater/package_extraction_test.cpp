@@ -1,6 +1,7 @@
 #include "updater/package_extraction.h"
 
 #include "support/assertions.h"
+#include "support/file_text.h"
 #include "support/package_archive.h"
 #include "support/temp_dir.h"
 
@@ -9,20 +10,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace lumacrest {
 namespace {
 
 namespace fs = std::filesystem;
+using test::file_text;
 using test::PackageEntry;
-
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 unsigned mode_of(const fs::path& path) {
     struct stat info {};

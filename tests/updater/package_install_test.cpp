@@ -3,6 +3,7 @@
 #include "install_tree.h"
 #include "support/assertions.h"
 #include "support/case_names.h"
+#include "support/file_text.h"
 #include "support/package_archive.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,17 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 namespace lumacrest {
 namespace {
 
 namespace fs = std::filesystem;
+using test::file_text;
 using test::InstallTree;
 using test::PackageEntry;
 
 using Names = std::vector<std::string>;
-
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Paths below the folder whose name holds "escape".
 std::vector<fs::path> escapes_below(const fs::path& folder) {

@@ -4,6 +4,8 @@
 #include "support/case_names.h"
 #include "support/connect_proxy.h"
 #include "support/fake_https_service.h"
+#include "support/file_text.h"
+#include "support/release_feed.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,6 @@
 
 #include <fstream>
 #include <numeric>
-#include <sstream>
 
 namespace lumacrest {
 namespace {
@@ -20,15 +21,14 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using test::FakeReply;
+using test::file_text;
+using test::release_address;
+using test::streamed_package_reply;
 using test::StreamedBody;
 
-constexpr std::string_view kFeedHost = "updates.kie.test";
+constexpr std::string_view kFeedHost = test::kReleaseHost;
 constexpr std::string_view kMirrorHost = "mirror.upload.test";
 const NetworkSettings kDirect{ProxyMode::Direct, ""};
-
-std::string address(std::string_view path, std::string_view host = kFeedHost) {
-    return "https://" + std::string(host) + std::string(path);
-}
 
 // Bytes that differ from position to position, so a reordered or dropped chunk shows.
 std::string package_bytes(std::size_t size) {
@@ -42,22 +42,6 @@ std::vector<std::string> split_into(const std::string& bytes, std::size_t pieces
     const std::size_t step = (bytes.size() + pieces - 1) / pieces;
     for (std::size_t at = 0; at < bytes.size(); at += step) chunks.push_back(bytes.substr(at, step));
     return chunks;
-}
-
-FakeReply streamed(std::vector<std::string> chunks, StreamedBody::Framing framing) {
-    FakeReply reply;
-    reply.content_type = "application/gzip";
-    reply.stream = StreamedBody{};
-    reply.stream->chunks = std::move(chunks);
-    reply.stream->framing = framing;
-    return reply;
-}
-
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Every progress call, in order.
@@ -100,7 +84,7 @@ protected:
 
 TEST_F(ReleaseDownloadTest, FeedTextComesFromTheHttpsAddress) {
     m_service.on("GET", "/latest.json", FakeReply::json(200, R"({"version":"0.2.0"})"));
-    const auto text = fetch_release_feed(address("/latest.json"), kDirect, overrides());
+    const auto text = fetch_release_feed(release_address("/latest.json"), kDirect, overrides());
     ASSERT_OK(text);
     EXPECT_EQ(*text, R"({"version":"0.2.0"})");
     const auto requests = m_service.requests();
@@ -111,9 +95,9 @@ TEST_F(ReleaseDownloadTest, FeedTextComesFromTheHttpsAddress) {
 }
 
 TEST_F(ReleaseDownloadTest, FeedFollowsRedirectsToHttps) {
-    m_service.on("GET", "/latest.json", FakeReply::redirect(302, address("/moved/latest.json", kMirrorHost)));
+    m_service.on("GET", "/latest.json", FakeReply::redirect(302, release_address("/moved/latest.json", kMirrorHost)));
     m_service.on("GET", "/moved/latest.json", FakeReply::json(200, "{}"));
-    const auto text = fetch_release_feed(address("/latest.json"), kDirect, overrides());
+    const auto text = fetch_release_feed(release_address("/latest.json"), kDirect, overrides());
     ASSERT_OK(text);
     EXPECT_EQ(*text, "{}");
     EXPECT_EQ(m_service.requests_to(kMirrorHost).size(), 1u);
@@ -137,19 +121,21 @@ FakeReply delayed(milliseconds delay) {
 }
 
 const std::vector<FeedFailureCase> kFeedFailures = {
-    {"NotFound", FakeReply::json(404, "gone"), address("/latest.json"), "更新源 updates.kie.test 返回 HTTP 404",
+    {"NotFound", FakeReply::json(404, "gone"), release_address("/latest.json"), "更新源 updates.kie.test 返回 HTTP 404",
      ErrorKind::Network},
-    {"ServerError", FakeReply::json(500, "oops"), address("/latest.json"), "更新源 updates.kie.test 返回 HTTP 500",
+    {"ServerError", FakeReply::json(500, "oops"), release_address("/latest.json"),
+     "更新源 updates.kie.test 返回 HTTP 500", ErrorKind::Network},
+    {"NotModifiedIsNoFeed", FakeReply::json(304, ""), release_address("/latest.json"),
+     "更新源 updates.kie.test 返回 HTTP 304", ErrorKind::Network},
+    {"ServiceDown", std::nullopt, release_address("/latest.json"), "无法连接更新源 updates.kie.test：",
      ErrorKind::Network},
-    {"NotModifiedIsNoFeed", FakeReply::json(304, ""), address("/latest.json"), "更新源 updates.kie.test 返回 HTTP 304",
-     ErrorKind::Network},
-    {"ServiceDown", std::nullopt, address("/latest.json"), "无法连接更新源 updates.kie.test：", ErrorKind::Network},
     {"PlainHttp", FakeReply::json(200, "{}"), "http://updates.kie.test/latest.json",
      "更新源 updates.kie.test 的地址必须使用 HTTPS", ErrorKind::Validation},
-    {"LargerThanOneMebibyte", FakeReply::json(200, std::string(kReleaseFeedByteCap + 1, ' ')), address("/latest.json"),
-     "更新源 updates.kie.test 的内容超过大小上限（1048576 字节）", ErrorKind::Validation},
+    {"LargerThanOneMebibyte", FakeReply::json(200, std::string(kReleaseFeedByteCap + 1, ' ')),
+     release_address("/latest.json"), "更新源 updates.kie.test 的内容超过大小上限（1048576 字节）",
+     ErrorKind::Validation},
     // 30 s scaled down to 600 ms, against a reply held back for 5 s.
-    {"TimedOut", delayed(seconds{5}), address("/latest.json"), "无法连接更新源 updates.kie.test：连接超时",
+    {"TimedOut", delayed(seconds{5}), release_address("/latest.json"), "无法连接更新源 updates.kie.test：连接超时",
      ErrorKind::Network, 50},
 };
 
@@ -178,7 +164,7 @@ TEST_F(ReleaseDownloadTest, CertificatesAreVerified) {
     m_service.on("GET", "/latest.json", FakeReply::json(200, "{}"));
     TransportOverrides untrusting = overrides();
     untrusting.ca_file.reset();  // the system store does not know the test CA
-    const auto text = fetch_release_feed(address("/latest.json"), kDirect, untrusting);
+    const auto text = fetch_release_feed(release_address("/latest.json"), kDirect, untrusting);
     ASSERT_FALSE(text);
     EXPECT_TRUE(text.error().message().starts_with("无法连接更新源 updates.kie.test：")) << text.error().debug_string();
     EXPECT_TRUE(m_service.requests().empty());
@@ -187,8 +173,8 @@ TEST_F(ReleaseDownloadTest, CertificatesAreVerified) {
 TEST_F(ReleaseDownloadTest, PackageWithLengthReportsItsTotalBeforeTheChunks) {
     const std::string bytes = package_bytes(300'000);
     m_service.on("GET", "/lumacrest-0.2.0.tar.gz",
-                 streamed(split_into(bytes, 6), StreamedBody::Framing::ContentLength));
-    const auto written = download(address("/lumacrest-0.2.0.tar.gz"));
+                 streamed_package_reply(split_into(bytes, 6), StreamedBody::Framing::ContentLength));
+    const auto written = download(release_address("/lumacrest-0.2.0.tar.gz"));
     ASSERT_OK(written);
     EXPECT_EQ(*written, bytes.size());
     EXPECT_EQ(m_progress.events, (std::vector<std::string>{"started 300000", "chunk"}));
@@ -201,8 +187,8 @@ TEST_F(ReleaseDownloadTest, PackageWithLengthReportsItsTotalBeforeTheChunks) {
 
 TEST_F(ReleaseDownloadTest, ChunkedPackageReportsNoTotal) {
     const std::string bytes = package_bytes(200'000);
-    m_service.on("GET", "/p.tar.gz", streamed(split_into(bytes, 5), StreamedBody::Framing::Chunked));
-    const auto written = download(address("/p.tar.gz"));
+    m_service.on("GET", "/p.tar.gz", streamed_package_reply(split_into(bytes, 5), StreamedBody::Framing::Chunked));
+    const auto written = download(release_address("/p.tar.gz"));
     ASSERT_OK(written);
     EXPECT_EQ(m_progress.events, (std::vector<std::string>{"started without total", "chunk"}));
     EXPECT_EQ(m_progress.chunk_bytes, bytes.size());
@@ -211,9 +197,9 @@ TEST_F(ReleaseDownloadTest, ChunkedPackageReportsNoTotal) {
 
 TEST_F(ReleaseDownloadTest, PackageRedirectToHttpsIsFollowed) {
     const std::string bytes = package_bytes(10'000);
-    m_service.on("GET", "/p.tar.gz", FakeReply::redirect(302, address("/cdn/p.tar.gz", kMirrorHost)));
-    m_service.on("GET", "/cdn/p.tar.gz", streamed({bytes}, StreamedBody::Framing::ContentLength));
-    ASSERT_OK(download(address("/p.tar.gz")));
+    m_service.on("GET", "/p.tar.gz", FakeReply::redirect(302, release_address("/cdn/p.tar.gz", kMirrorHost)));
+    m_service.on("GET", "/cdn/p.tar.gz", streamed_package_reply({bytes}, StreamedBody::Framing::ContentLength));
+    ASSERT_OK(download(release_address("/p.tar.gz")));
     EXPECT_EQ(file_text(m_destination), bytes);
     // The redirect's own body is neither kept nor reported.
     EXPECT_EQ(m_progress.events, (std::vector<std::string>{"started 10000", "chunk"}));
@@ -222,17 +208,17 @@ TEST_F(ReleaseDownloadTest, PackageRedirectToHttpsIsFollowed) {
 
 TEST_F(ReleaseDownloadTest, SizeLimitIsInclusive) {
     const std::string bytes = package_bytes(4096);
-    m_service.on("GET", "/p.tar.gz", streamed(split_into(bytes, 4), StreamedBody::Framing::Chunked));
-    ASSERT_OK(download(address("/p.tar.gz"), {.max_bytes = 4096}));
+    m_service.on("GET", "/p.tar.gz", streamed_package_reply(split_into(bytes, 4), StreamedBody::Framing::Chunked));
+    ASSERT_OK(download(release_address("/p.tar.gz"), {.max_bytes = 4096}));
     EXPECT_EQ(file_text(m_destination), bytes);
 }
 
 TEST_F(ReleaseDownloadTest, SlowButSteadyPackageIsNoStall) {
-    FakeReply reply = streamed(split_into(package_bytes(8000), 8), StreamedBody::Framing::Chunked);
+    FakeReply reply = streamed_package_reply(split_into(package_bytes(8000), 8), StreamedBody::Framing::Chunked);
     reply.stream->pause_between_chunks = milliseconds{50};
     m_service.on("GET", "/p.tar.gz", reply);
     // A stall of 30 s scaled to 1 s; the whole download takes longer than a pause but never stalls.
-    const auto written = download(address("/p.tar.gz"), {.connect_timeout = seconds{300}}, 30);
+    const auto written = download(release_address("/p.tar.gz"), {.connect_timeout = seconds{300}}, 30);
     ASSERT_OK(written);
     EXPECT_EQ(*written, 8000u);
 }
@@ -252,14 +238,15 @@ void PrintTo(const PackageFailureCase& c, std::ostream* out) { *out << c.name; }
 
 FakeReply cut_short(std::vector<std::string> chunks, StreamedBody::Framing framing,
                     std::optional<std::size_t> declared = std::nullopt) {
-    FakeReply reply = streamed(std::move(chunks), framing);
+    FakeReply reply = streamed_package_reply(std::move(chunks), framing);
     reply.stream->declared_length = declared;
     reply.stream->break_after_chunks = true;
     return reply;
 }
 
 FakeReply stalling() {
-    FakeReply reply = streamed({std::string(1000, 'a'), std::string(1000, 'b')}, StreamedBody::Framing::Chunked);
+    FakeReply reply =
+        streamed_package_reply({std::string(1000, 'a'), std::string(1000, 'b')}, StreamedBody::Framing::Chunked);
     reply.stream->pause_between_chunks = seconds{30};  // ended early when the service stops
     return reply;
 }
@@ -299,14 +286,15 @@ const std::vector<PackageFailureCase> kPackageFailures = {
      ErrorKind::Network,
      {}},
     {"LargerByItsLength",
-     {{"/p.tar.gz", streamed({std::string(1001, 'x')}, StreamedBody::Framing::ContentLength)}},
+     {{"/p.tar.gz", streamed_package_reply({std::string(1001, 'x')}, StreamedBody::Framing::ContentLength)}},
      kThousandBytes,
      1,
      "更新包超过大小上限（1000 字节）",
      ErrorKind::Validation,
      {}},
     {"LargerWhileStreaming",
-     {{"/p.tar.gz", streamed({std::string(600, 'x'), std::string(600, 'y')}, StreamedBody::Framing::Chunked)}},
+     {{"/p.tar.gz",
+       streamed_package_reply({std::string(600, 'x'), std::string(600, 'y')}, StreamedBody::Framing::Chunked)}},
      kThousandBytes,
      1,
      "更新包超过大小上限（1000 字节）",
@@ -341,7 +329,7 @@ class PackageFailureTest : public ReleaseDownloadTest, public ::testing::WithPar
 TEST_P(PackageFailureTest, LeavesNoFile) {
     const auto& c = GetParam();
     for (const auto& [path, reply] : c.replies) m_service.on("GET", path, reply);
-    const auto written = download(address("/p.tar.gz"), c.limits, c.time_scale);
+    const auto written = download(release_address("/p.tar.gz"), c.limits, c.time_scale);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), c.kind) << written.error().debug_string();
     EXPECT_TRUE(written.error().message().starts_with(c.message)) << written.error().debug_string();
@@ -355,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Package, PackageFailureTest, ::testing::ValuesIn(kPacka
 TEST_F(ReleaseDownloadTest, ExistingFileIsNeverOverwritten) {
     m_service.on("GET", "/p.tar.gz", FakeReply::json(200, "new"));
     { std::ofstream(m_destination) << "kept"; }
-    const auto written = download(address("/p.tar.gz"));
+    const auto written = download(release_address("/p.tar.gz"));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), ErrorKind::Storage);
     EXPECT_TRUE(written.error().message().starts_with("无法写入更新包：")) << written.error().debug_string();
@@ -364,11 +352,12 @@ TEST_F(ReleaseDownloadTest, ExistingFileIsNeverOverwritten) {
 }
 
 TEST_F(ReleaseDownloadTest, ThrowingProgressEndsTheDownloadCleanly) {
-    m_service.on("GET", "/p.tar.gz", streamed(split_into(package_bytes(50'000), 5), StreamedBody::Framing::Chunked));
+    m_service.on("GET", "/p.tar.gz",
+                 streamed_package_reply(split_into(package_bytes(50'000), 5), StreamedBody::Framing::Chunked));
     const DownloadProgress throwing{.on_started = {},
                                     .on_chunk = [](std::size_t) { throw std::runtime_error("sink"); }};
     const auto written =
-        download_release_package(address("/p.tar.gz"), m_destination, {}, kDirect, overrides(), throwing);
+        download_release_package(release_address("/p.tar.gz"), m_destination, {}, kDirect, overrides(), throwing);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), StudioError::storage("下载更新时出现内部错误"));
     EXPECT_FALSE(std::filesystem::exists(m_destination));
@@ -385,7 +374,7 @@ TEST_F(ReleaseDownloadTest, PlainHttpPackageIsRefusedBeforeAnything) {
 TEST_F(ReleaseDownloadTest, PackageGoesThroughTheUsersManualProxy) {
     m_service.on("GET", "/p.tar.gz", FakeReply::json(200, "bytes"));
     test::ConnectProxy proxy;
-    const auto written = download(address("/p.tar.gz"), {}, 1, {ProxyMode::Manual, proxy.address()});
+    const auto written = download(release_address("/p.tar.gz"), {}, 1, {ProxyMode::Manual, proxy.address()});
     ASSERT_OK(written);
     EXPECT_EQ(file_text(m_destination), "bytes");
     EXPECT_EQ(proxy.connects().size(), 1u);
@@ -396,12 +385,12 @@ TEST_F(ReleaseDownloadTest, ProxyFailuresNeverShowThePassword) {
     test::ConnectProxy guarded({.user = "me", .password = "s3cret", .forward_port = std::nullopt});
     const NetworkSettings wrong{ProxyMode::Manual,
                                 "http://me:wrong-s3cret@127.0.0.1:" + std::to_string(guarded.port())};
-    const auto text = fetch_release_feed(address("/latest.json"), wrong, overrides());
+    const auto text = fetch_release_feed(release_address("/latest.json"), wrong, overrides());
     ASSERT_FALSE(text);
     EXPECT_TRUE(text.error().message().starts_with("无法连接更新源 updates.kie.test：")) << text.error().debug_string();
     EXPECT_EQ(text.error().message().find("s3cret"), std::string::npos) << text.error().debug_string();
 
-    const auto blank = fetch_release_feed(address("/latest.json"), {ProxyMode::Manual, "  "}, overrides());
+    const auto blank = fetch_release_feed(release_address("/latest.json"), {ProxyMode::Manual, "  "}, overrides());
     ASSERT_FALSE(blank);
     EXPECT_EQ(blank.error().message(), kBlankManualProxyMessage);
     EXPECT_TRUE(m_service.requests().empty());

@@ -5,8 +5,10 @@
 
 #include "support/assertions.h"
 #include "support/fake_https_service.h"
+#include "support/file_text.h"
 #include "support/minisign_signer.h"
 #include "support/package_archive.h"
+#include "support/release_feed.h"
 #include "updater/install_tree.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +16,20 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace lumacrest {
 namespace {
 
 using test::FakeReply;
+using test::file_text;
+using test::release_address;
 using test::StreamedBody;
 
-constexpr std::string_view kFeedHost = "updates.kie.test";
+using FeedJson = nlohmann::ordered_json;
+
+constexpr std::string_view kFeedPath = "/studio/latest.json";
 constexpr std::string_view kPackagePath = "/packages/lumacrest-studio.tar.gz";
 const NetworkSettings kDirect{ProxyMode::Direct, ""};
-
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every progress call, in order; chunks are counted, not listed.
 struct ProgressLog {
@@ -63,7 +61,7 @@ protected:
 
     // A studio of the version, started through the install's current link.
     Updater updater(std::string running_version = "0.1.2") const {
-        return Updater(UpdaterConfig{.feed_url = "https://" + std::string(kFeedHost) + "/studio/latest.json",
+        return Updater(UpdaterConfig{.feed_url = release_address(kFeedPath),
                                      .public_key = m_signer.public_key_setting(),
                                      .running_version = std::move(running_version),
                                      .transport = m_service.network_config().transport},
@@ -80,36 +78,27 @@ protected:
         serve_package(m_package, framing);
     }
 
+    // Served in pieces of 4 KiB.
     void serve_package(const std::string& bytes, StreamedBody::Framing framing = StreamedBody::Framing::ContentLength) {
-        FakeReply reply;
-        reply.content_type = "application/gzip";
-        reply.stream = StreamedBody{};
-        for (std::size_t at = 0; at < bytes.size(); at += 4096) reply.stream->chunks.push_back(bytes.substr(at, 4096));
-        reply.stream->framing = framing;
-        m_service.on("GET", std::string(kPackagePath), std::move(reply));
+        std::vector<std::string> chunks;
+        for (std::size_t at = 0; at < bytes.size(); at += 4096) chunks.push_back(bytes.substr(at, 4096));
+        m_service.on("GET", std::string(kPackagePath), test::streamed_package_reply(std::move(chunks), framing));
     }
 
-    void publish_feed(const Json& feed) {
-        m_service.on("GET", "/studio/latest.json", FakeReply::json(200, feed.dump()));
+    void publish_feed(const FeedJson& feed) {
+        m_service.on("GET", std::string(kFeedPath), FakeReply::json(200, feed.dump()));
     }
 
-    Json feed(std::string_view version) const {
-        return Json{
-            {"version", version},
-            {"notes", "修复若干问题"},
-            {"pub_date", "2025-02-01T08:00:00Z"},
-            {"platforms",
-             {{"linux-x86_64",
-               {{"url", "https://" + std::string(kFeedHost) + std::string(kPackagePath)},
-                {"signature", m_signature}}}}},
-        };
+    FeedJson feed(std::string_view version) const {
+        return test::release_feed(
+            {.version = std::string(version), .package_url = release_address(kPackagePath), .signature = m_signature});
     }
 
     UpdateOffer offer_of(std::string_view version) const {
         return UpdateOffer{.version = std::string(version),
                            .notes = "修复若干问题",
                            .date = "2025-02-01T08:00:00Z",
-                           .asset_url = "https://" + std::string(kFeedHost) + std::string(kPackagePath),
+                           .asset_url = release_address(kPackagePath),
                            .signature = m_signature};
     }
 
@@ -171,35 +160,35 @@ TEST_F(UpdaterTest, OnlyAVersionOfHigherPrecedenceIsAnOffer) {
 TEST_F(UpdaterTest, AFailedCheckNamesTheFeedHost) {
     struct Case {
         const char* name;
-        std::function<void(Json&)> change;
+        std::function<void(FeedJson&)> change;
         std::string_view message;
     };
     const Case cases[] = {
         {"no package for this platform",
-         [](Json& f) {
-             f["platforms"] = Json{{"darwin-aarch64", f["platforms"]["linux-x86_64"]}};
+         [](FeedJson& f) {
+             f["platforms"] = FeedJson{{"darwin-aarch64", f["platforms"]["linux-x86_64"]}};
          },
          "更新源 updates.kie.test 没有适用于 linux-x86_64 的更新包"},
-        {"not a feed", [](Json& f) { f = Json::array(); },
+        {"not a feed", [](FeedJson& f) { f = FeedJson::array(); },
          "更新源 updates.kie.test 内容无效：invalid type: sequence, expected a map"},
-        {"no version", [](Json& f) { f.erase("version"); },
+        {"no version", [](FeedJson& f) { f.erase("version"); },
          "更新源 updates.kie.test 内容无效：missing field `version`"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Json text = feed("0.2.0");
+        FeedJson text = feed("0.2.0");
         c.change(text);
         publish_feed(text);
         auto offer = updater().check(kDirect);
         ASSERT_FALSE(offer.has_value());
         EXPECT_EQ(offer.error().message(), c.message);
     }
-    m_service.on("GET", "/studio/latest.json", FakeReply::json(200, "{not json"));
+    m_service.on("GET", std::string(kFeedPath), FakeReply::json(200, "{not json"));
     auto unreadable = updater().check(kDirect);
     ASSERT_FALSE(unreadable.has_value());
     EXPECT_TRUE(unreadable.error().message().starts_with("更新源 updates.kie.test 内容无效："))
         << unreadable.error().message();
-    m_service.on("GET", "/studio/latest.json", FakeReply::json(503, "busy"));
+    m_service.on("GET", std::string(kFeedPath), FakeReply::json(503, "busy"));
     auto refused = updater().check(kDirect);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "更新源 updates.kie.test 返回 HTTP 503");

@@ -1,6 +1,7 @@
 #include "vault/keyring_vault.h"
 
 #include "support/assertions.h"
+#include "support/file_text.h"
 #include "support/memory_keyring_driver.h"
 #include "support/temp_dir.h"
 
@@ -8,24 +9,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace lumacrest {
 namespace {
 
 namespace fs = std::filesystem;
+using test::file_text;
 using test::KeyringCall;
 
 void write_text(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool entry_exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
@@ -79,14 +73,14 @@ TEST_F(LegacyPurgeTest, ALinkToAFolderIsRemovedWithoutTouchingWhatItPointsTo) {
     fs::create_directory_symlink(elsewhere, legacy());
     ASSERT_OK(make_vault());
     EXPECT_FALSE(entry_exists(legacy()));
-    EXPECT_EQ(read_text(elsewhere / "notes.txt"), "kept");
-    EXPECT_EQ(read_text(elsewhere / "deeper" / "more.txt"), "kept too");
+    EXPECT_EQ(file_text(elsewhere / "notes.txt"), "kept");
+    EXPECT_EQ(file_text(elsewhere / "deeper" / "more.txt"), "kept too");
 }
 
 TEST_F(LegacyPurgeTest, APlainFileFailsCreationAndEveryLaterOperation) {
     write_text(legacy(), "sk-plain");
     EXPECT_EQ(outcome(make_vault()), Result<void>(fail(purge_failure("Not a directory"))));
-    EXPECT_EQ(read_text(legacy()), "sk-plain") << "a file is never deleted as a folder";
+    EXPECT_EQ(file_text(legacy()), "sk-plain") << "a file is never deleted as a folder";
 
     // A vault made before the file appeared refuses every operation while it is there.
     fs::remove(legacy());
@@ -152,11 +146,11 @@ TEST_F(LegacyPurgeTest, TheStandardPurgeOnItsOwn) {
     EXPECT_TRUE(default_purge_legacy_dir(m_dir / "missing")) << "nothing there is nothing to do";
     EXPECT_TRUE(default_purge_legacy_dir(m_dir / "link-to-file"));
     EXPECT_FALSE(entry_exists(m_dir / "link-to-file"));
-    EXPECT_EQ(read_text(file), "kept");
+    EXPECT_EQ(file_text(file), "kept");
     const auto refused = default_purge_legacy_dir(file);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Not a directory");
-    EXPECT_EQ(read_text(file), "kept");
+    EXPECT_EQ(file_text(file), "kept");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "support/file_text.h"
 #include "support/store_fixture.h"
 #include "util/text.h"
 
@@ -12,11 +13,6 @@
 
 namespace lumacrest::test {
 namespace {
-
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 using StoreOpen = StoreTest;
 
@@ -134,7 +130,7 @@ TEST_F(StoreOpenFailure, RootThatCannotBeCreated) {
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().kind(), ErrorKind::Storage);
     EXPECT_EQ(opened.error().message(), "Not a directory");
-    EXPECT_EQ(read_text(dir / "blocker"), "a file where the root's parent should be");
+    EXPECT_EQ(file_text(dir / "blocker"), "a file where the root's parent should be");
 }
 
 TEST_F(StoreOpenFailure, RootThatIsNotUtf8IsRefusedBeforeAnythingIsMade) {
@@ -156,7 +152,7 @@ TEST_F(StoreOpenFailure, FileThatIsNotADatabaseIsLeftAlone) {
     const auto opened = WorkspaceStore::open(root);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().to_string(), "本地存储读写异常：file is not a database");
-    EXPECT_EQ(read_text(root / "lumacrest_studio.sqlite3"), junk);
+    EXPECT_EQ(file_text(root / "lumacrest_studio.sqlite3"), junk);
 }
 
 TEST_F(StoreOpenFailure, DatabaseLockedByAnotherWriter) {

@@ -84,3 +84,34 @@ test('a theme switch repaints what is already on the page at once', async ({ pag
     dark: ['rgb(13, 15, 26)', 'rgb(23, 27, 45)'],
   })
 })
+
+// The page's selects as the drawers and cards draw them: the shared input class, and a select with
+// its colours set inline. A list box (size 3) draws its options in the page, so the screenshot
+// shows the rows a pop-up would.
+const kSelects =
+  '<select id="plain" class="pop-input" style="width:160px"><option>全部画布工程</option><option>工程 A</option></select>' +
+  '<select id="inline" style="width:160px;background:var(--bg-input);color:var(--text-secondary)">' +
+  '<option>分组：默认</option></select>' +
+  '<select id="rows" class="pop-input" size="3" style="width:160px"><option>全部画布工程</option>' +
+  '<option>工程 A</option><option>工程 B</option></select>'
+
+for (const theme of ['light', 'dark'] as const) {
+  test(`in the ${theme} theme selects and their option rows use the theme's surface and ink`, async ({ page }, testInfo) => {
+    await openStudioPage(page)
+    await setTheme(page, theme)
+    await showFixture(page, kSelects)
+    const light = theme === 'light'
+    const surface = light ? '#ffffff' : '#171b2d'
+    const ink = light ? '#111111' : '#f8fafc'
+    const found = []
+    for (const id of ['plain', 'inline', 'rows']) {
+      found.push(...(await styleMismatches(page, `#${id}`, { 'color-scheme': theme })))
+      found.push(...(await styleMismatches(page, `#${id} option`, { 'background-color': surface, color: ink })))
+    }
+    expect(found).toEqual([])
+    // Kept beside the run's other output for a look at the contrast.
+    const shot = testInfo.outputPath(`selects-${theme}.png`)
+    await page.screenshot({ path: shot, clip: { x: 0, y: 0, width: 560, height: 110 } })
+    await testInfo.attach(`selects-${theme}`, { path: shot, contentType: 'image/png' })
+  })
+}

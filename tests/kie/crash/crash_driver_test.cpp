@@ -7,6 +7,7 @@
 // LUMACREST_CRASH_SEED picks the kill moments (a fixed seed by default, so a failure repeats).
 
 #include "crash_protocol.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "workspace/data_root_layout.h"
 #include "workspace/database.h"
@@ -49,13 +50,6 @@ constexpr int kMostRequestsBeforeKill = 100;
 constexpr int kLongestLateDelayMs = 20;
 constexpr auto kFinishLimit = std::chrono::seconds(45);
 constexpr unsigned kDefaultSeed = 20240611;
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A program started with its output in a file, its environment plus `tmpdir`, and SIGTERM when
 // this process ends first.
@@ -198,7 +192,7 @@ struct ServiceLog {
 
     static ServiceLog read(const std::filesystem::path& path) {
         ServiceLog log;
-        std::istringstream lines(read_text(path));
+        std::istringstream lines(file_text(path));
         std::string kind;
         while (lines >> kind) {
             if (kind == kCreateLine) {
@@ -259,7 +253,7 @@ struct StartupCounts {
 
     static StartupCounts read(const std::filesystem::path& path) {
         StartupCounts counts;
-        std::istringstream lines(read_text(path));
+        std::istringstream lines(file_text(path));
         std::string resumed_word, retried_word;
         std::size_t resumed = 0, retried = 0;
         while (lines >> resumed_word >> resumed >> retried_word >> retried) {
@@ -287,11 +281,11 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!std::filesystem::exists(m_service_dir / kReadyFile)) {
             ASSERT_FALSE(m_service->wait_for(std::chrono::milliseconds(0)).has_value())
-                << "the service ended: " << read_text(m_dir / "service.out");
+                << "the service ended: " << file_text(m_dir / "service.out");
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the service did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        std::istringstream ready(read_text(m_service_dir / kReadyFile));
+        std::istringstream ready(file_text(m_service_dir / kReadyFile));
         ready >> m_port >> m_ca_file;
     }
 
@@ -355,7 +349,7 @@ TEST_F(EngineCrash, KilledStudiosLeaveEveryJobSettledAndNoTaskPaidTwice) {
             ASSERT_TRUE(WIFEXITED(*status) && (WEXITSTATUS(*status) == kStudioAllSucceeded ||
                                                WEXITSTATUS(*status) == kStudioSettledWithFailures))
                 << "run " << runs << " ended with " << describe(*status) << ":\n"
-                << read_text(m_dir / ("studio-" + std::to_string(runs) + ".out"));
+                << file_text(m_dir / ("studio-" + std::to_string(runs) + ".out"));
             finished = WEXITSTATUS(*status) == kStudioAllSucceeded;
         }
         if (std::filesystem::exists(root() / kDatabaseFileName)) note_held_tasks(LedgerFile(root()));

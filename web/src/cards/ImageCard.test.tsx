@@ -10,8 +10,10 @@ afterEach(cleanup);
 
 function setUpImage(fields: Partial<CanvasImageCard> = {}, desktop = false) {
   const card = makeImageCard("img_1", { title: " 产品截图 ", createdAt: 1_718_012_345, ...fields });
-  const rendered = renderCard({ type: "imageCard", card }, { snapshot: makeSnapshot("proj_a", { imageCards: [card] }) });
-  rendered.client.isDesktop.mockReturnValue(desktop);
+  const rendered = renderCard(
+    { type: "imageCard", card },
+    { snapshot: makeSnapshot("proj_a", { imageCards: [card] }), desktop },
+  );
   return { ...rendered, card, user: userEvent.setup() };
 }
 

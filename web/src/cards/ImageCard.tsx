@@ -2,7 +2,7 @@
 // finished cover and the way to make it the reference of a new generator card.
 
 import type { NodeProps } from "@xyflow/react";
-import { Copy, Download, GitBranchPlus, Image as ImageIcon, X } from "lucide-react";
+import { Image as ImageIcon, X } from "lucide-react";
 import { memo, type MouseEvent } from "react";
 import { resolveImageSource } from "../api/imageSource";
 import type { CanvasImageCard } from "../api/types";
@@ -12,60 +12,55 @@ import { imageCardDeleteTarget } from "./cardDeleteTargets";
 import { imageCardShownTitle } from "./cardLabels";
 import { useCardServices } from "./cardServices";
 import { deliveryActions, IMAGE_DELIVERY_TEXTS, type DeliveryActions } from "./deliveryActions";
+import { ContinueFromImageButton, CopyAndSaveButtons } from "./DeliveryButtons";
 import { suggestedExportName } from "./exportName";
-import { DragOutStrip, ZoomButton } from "./imageOverlayControls";
+import { HoverImageFrame } from "./HoverImageFrame";
 import { RatioChip } from "./RatioChip";
-import { useHover } from "./useHover";
+
+const kImageBoxClass = "relative flex w-full cursor-grab items-center justify-center overflow-hidden rounded-lg";
+const kImageBoxStyle = { minHeight: 160, border: "2px solid var(--border-subtle)", background: "var(--bg-input)" };
 
 function ImageBox({ card, title, delivery }: { card: CanvasImageCard; title: string; delivery: DeliveryActions }) {
   const { client } = useCardServices();
-  const { hovered, hoverHandlers } = useHover();
-  const hasSize = card.naturalWidth > 0 && card.naturalHeight > 0;
-  return (
-    <div
-      className="relative flex w-full cursor-grab items-center justify-center overflow-hidden rounded-lg"
-      style={{ minHeight: 160, border: "2px solid var(--border-subtle)", background: "var(--bg-input)" }}
-      {...hoverHandlers}
-    >
-      {card.localFilePath ? (
-        <>
-          <img
-            src={resolveImageSource(card.localFilePath)}
-            alt={title}
-            title="按住拖动移动图片卡，双击放大查看原图"
-            draggable={false}
-            className="block w-full object-contain"
-            style={{ maxHeight: 380 }}
-            onDoubleClick={delivery.openLightbox}
-          />
-          {hovered && (
-            <>
-              <ZoomButton title="放大查看原图" label="放大查看原图" onOpen={delivery.openLightbox} />
-              {hasSize && (
-                <span
-                  className="pointer-events-none absolute bottom-2 left-2 rounded px-1.5 py-px text-[10px] font-black"
-                  style={{ background: "#111111", color: "#ffffff" }}
-                >
-                  {card.naturalWidth} × {card.naturalHeight}
-                </span>
-              )}
-              {client.isDesktop() && (
-                <DragOutStrip
-                  className="absolute bottom-2 right-2"
-                  title="按住此标签可将图片直接拖进剪映 / 微信 / 文件管理器"
-                  onDragStart={delivery.onDragStart}
-                  text="拖出原图"
-                />
-              )}
-            </>
-          )}
-        </>
-      ) : (
+  if (!card.localFilePath) {
+    return (
+      <div className={kImageBoxClass} style={kImageBoxStyle}>
         <p className="text-[11px] font-bold" style={{ color: "var(--text-muted)" }}>
           图片资源不可用
         </p>
-      )}
-    </div>
+      </div>
+    );
+  }
+  const hasSize = card.naturalWidth > 0 && card.naturalHeight > 0;
+  return (
+    <HoverImageFrame
+      className={kImageBoxClass}
+      style={kImageBoxStyle}
+      image={{
+        src: resolveImageSource(card.localFilePath),
+        alt: title,
+        title: "按住拖动移动图片卡，双击放大查看原图",
+        className: "block w-full object-contain",
+        style: { maxHeight: 380 },
+      }}
+      zoom={{ title: "放大查看原图", label: "放大查看原图" }}
+      dragOut={
+        client.isDesktop()
+          ? { className: "absolute bottom-2 right-2", title: "按住此标签可将图片直接拖进剪映 / 微信 / 文件管理器", text: "拖出原图" }
+          : null
+      }
+      delivery={delivery}
+      hoverMarks={
+        hasSize && (
+          <span
+            className="pointer-events-none absolute bottom-2 left-2 rounded px-1.5 py-px text-[10px] font-black"
+            style={{ background: "#111111", color: "#ffffff" }}
+          >
+            {card.naturalWidth} × {card.naturalHeight}
+          </span>
+        )
+      }
+    />
   );
 }
 
@@ -73,32 +68,8 @@ function ImageCardButtons({ cardId, delivery }: { cardId: string; delivery: Deli
   const { store } = useCardServices();
   return (
     <div className="flex flex-col gap-2">
-      <button
-        type="button"
-        className="lc-cyan-chip flex w-full items-center justify-center gap-1 rounded-lg px-2 py-1.5 text-[11px] font-black"
-        onClick={() => void store.getState().promoteImageCardToNewCard(cardId)}
-      >
-        <GitBranchPlus size={13} strokeWidth={2.6} aria-hidden />
-        作为参考图继续生成
-      </button>
-      <div className="grid grid-cols-2 gap-2">
-        <button
-          type="button"
-          className="lc-subtle-btn flex items-center justify-center gap-1 rounded-lg px-2 py-1.5 text-[11px] font-black"
-          onClick={() => void delivery.copy()}
-        >
-          <Copy size={13} strokeWidth={2.6} style={{ color: "var(--pop-magenta)" }} aria-hidden />
-          复制图片
-        </button>
-        <button
-          type="button"
-          className="lc-emerald-chip flex items-center justify-center gap-1 rounded-lg px-2 py-1.5 text-[11px] font-black"
-          onClick={() => void delivery.saveAs()}
-        >
-          <Download size={13} strokeWidth={2.6} aria-hidden />
-          另存为
-        </button>
-      </div>
+      <ContinueFromImageButton onPromote={() => void store.getState().promoteImageCardToNewCard(cardId)} />
+      <CopyAndSaveButtons delivery={delivery} />
     </div>
   );
 }

@@ -3,7 +3,7 @@
 // actions; and, once the cover was deleted from the history, only a note.
 
 import type { NodeProps } from "@xyflow/react";
-import { Copy, Download, FileX2, GitBranchPlus, LoaderCircle, RefreshCw, TriangleAlert, X } from "lucide-react";
+import { FileX2, LoaderCircle, RefreshCw, TriangleAlert, X } from "lucide-react";
 import { memo, type MouseEvent } from "react";
 import { resolveImageSource } from "../api/imageSource";
 import type { ResultCard } from "../api/types";
@@ -14,10 +14,10 @@ import { resultCardDeleteTarget } from "./cardDeleteTargets";
 import { resultDisplayState, resultImageBoxRatio, resultModelId, runningResultLine } from "./cardLabels";
 import { useCardServices } from "./cardServices";
 import { deliveryActions, RESULT_DELIVERY_TEXTS, type DeliveryActions } from "./deliveryActions";
+import { ContinueFromImageButton, CopyAndSaveButtons } from "./DeliveryButtons";
 import { suggestedExportName } from "./exportName";
-import { DragOutStrip, ZoomButton } from "./imageOverlayControls";
+import { HoverImageFrame } from "./HoverImageFrame";
 import { RatioChip } from "./RatioChip";
-import { useHover } from "./useHover";
 
 function RunningOverlay({ card }: { card: ResultCard }) {
   const { store } = useCardServices();
@@ -61,32 +61,28 @@ function FailedOverlay({ card }: { card: ResultCard }) {
 }
 
 function FinishedImage({ card, delivery }: { card: ResultCard; delivery: DeliveryActions }) {
-  const { hovered, hoverHandlers } = useHover();
   return (
-    <div className="absolute inset-0" {...hoverHandlers}>
-      <img
-        src={resolveImageSource(card.localFilePath)}
-        alt={`封面 ${card.aspectRatio}`}
-        title="按住拖动移动卡片，双击放大查看高清细节"
-        draggable={false}
-        className="h-full w-full object-cover"
-        onDoubleClick={delivery.openLightbox}
-      />
-      <span className="pop-sticker pointer-events-none absolute left-2 top-2 rounded-md px-1.5 py-px text-[10px]">
-        BOOM! 成片
-      </span>
-      {hovered && (
-        <>
-          <ZoomButton title="点击放大查看高清细节" label="放大查看高清封面" onOpen={delivery.openLightbox} />
-          <DragOutStrip
-            className="absolute inset-x-2 bottom-2"
-            title="按住此条可将封面直接拖进剪映 / 微信 / 文件管理器"
-            onDragStart={delivery.onDragStart}
-            text="按住此处拖进剪映 / 微信"
-          />
-        </>
-      )}
-    </div>
+    <HoverImageFrame
+      className="absolute inset-0"
+      image={{
+        src: resolveImageSource(card.localFilePath),
+        alt: `封面 ${card.aspectRatio}`,
+        title: "按住拖动移动卡片，双击放大查看高清细节",
+        className: "h-full w-full object-cover",
+      }}
+      zoom={{ title: "点击放大查看高清细节", label: "放大查看高清封面" }}
+      dragOut={{
+        className: "absolute inset-x-2 bottom-2",
+        title: "按住此条可将封面直接拖进剪映 / 微信 / 文件管理器",
+        text: "按住此处拖进剪映 / 微信",
+      }}
+      delivery={delivery}
+      marks={
+        <span className="pop-sticker pointer-events-none absolute left-2 top-2 rounded-md px-1.5 py-px text-[10px]">
+          BOOM! 成片
+        </span>
+      }
+    />
   );
 }
 
@@ -106,32 +102,8 @@ function DeliveryButtons({ cardId, delivery }: { cardId: string; delivery: Deliv
   const { store } = useCardServices();
   return (
     <div className="flex flex-col gap-2">
-      <div className="grid grid-cols-2 gap-2">
-        <button
-          type="button"
-          className="lc-subtle-btn flex items-center justify-center gap-1 rounded-lg px-2 py-1.5 text-[11px] font-black"
-          onClick={() => void delivery.copy()}
-        >
-          <Copy size={13} strokeWidth={2.6} style={{ color: "var(--pop-magenta)" }} aria-hidden />
-          复制图片
-        </button>
-        <button
-          type="button"
-          className="lc-emerald-chip flex items-center justify-center gap-1 rounded-lg px-2 py-1.5 text-[11px] font-black"
-          onClick={() => void delivery.saveAs()}
-        >
-          <Download size={13} strokeWidth={2.6} aria-hidden />
-          另存为
-        </button>
-      </div>
-      <button
-        type="button"
-        className="lc-cyan-chip flex w-full items-center justify-center gap-1 rounded-lg px-2 py-1.5 text-[11px] font-black"
-        onClick={() => void store.getState().promoteResultToNewCard(cardId)}
-      >
-        <GitBranchPlus size={13} strokeWidth={2.6} aria-hidden />
-        作为参考图继续生成
-      </button>
+      <CopyAndSaveButtons delivery={delivery} />
+      <ContinueFromImageButton onPromote={() => void store.getState().promoteResultToNewCard(cardId)} />
     </div>
   );
 }

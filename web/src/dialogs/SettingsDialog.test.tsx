@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppSettings, ConnectivityProbeResult } from "../api/types";
 import { freshPage, toastTexts } from "../frame/testing/mockedPage";
-import { DEFAULT_SETTINGS, type StudioFields } from "../store/studioState";
+import { DEFAULT_SETTINGS } from "../api/defaultSettings";
+import type { StudioFields } from "../store/studioState";
 import { deferred } from "../store/testing/fakeStudioClient";
 import { PROXY_SAVE_QUIET_MS } from "./ProxyAddressField";
 import { SettingsDialog } from "./SettingsDialog";

@@ -10,6 +10,7 @@ import type { CoverTemplateRecord, TemplateGroup } from "../api/types";
 import { DROP_ZONE_ATTRIBUTE, UNSUPPORTED_DROP_MESSAGE } from "../dropZones/dropZoneNames";
 import { isFileDrag } from "../dropZones/fileDrag";
 import { filterImageFiles } from "../dropZones/imageFiles";
+import { ChoiceChip } from "../frame/ChoiceChip";
 import { selectIsTopmostLayer } from "../frame/modalLayers";
 import type { StudioState } from "../store/studioState";
 import { useStudioStore } from "../store/useStudioStore";
@@ -136,23 +137,17 @@ interface GroupChipsProps {
 
 function GroupChips({ groups, templateCount, pickerGroupId }: GroupChipsProps) {
   const setTemplatePickerModalGroupId = useStudioStore((state) => state.setTemplatePickerModalGroupId);
-  const chip = (id: string, label: string, icon: boolean) => {
-    const pressed = id === pickerGroupId;
-    return (
-      <button
-        key={id}
-        type="button"
-        aria-pressed={pressed}
-        className={`flex cursor-pointer items-center gap-1 rounded-lg px-2.5 py-1 text-[11px] font-bold ${
-          pressed ? "lc-amber-chip" : "lc-subtle-btn opacity-80"
-        }`}
-        onClick={() => setTemplatePickerModalGroupId(id)}
-      >
-        {icon && <Folder size={12} strokeWidth={2.5} aria-hidden="true" />}
-        {label}
-      </button>
-    );
-  };
+  const chip = (id: string, label: string, icon: boolean) => (
+    <ChoiceChip
+      key={id}
+      pressed={id === pickerGroupId}
+      className="flex cursor-pointer items-center gap-1 rounded-lg px-2.5 py-1 text-[11px] font-bold"
+      onClick={() => setTemplatePickerModalGroupId(id)}
+    >
+      {icon && <Folder size={12} strokeWidth={2.5} aria-hidden="true" />}
+      {label}
+    </ChoiceChip>
+  );
   return (
     <div
       className="flex shrink-0 flex-wrap gap-2 px-6 py-3"

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { AppSettings } from "../api/types";
-import { DEFAULT_SETTINGS } from "../store/studioState";
+import { DEFAULT_SETTINGS } from "../api/defaultSettings";
 import { deferred } from "../store/testing/fakeStudioClient";
 import { createSettingsWriter } from "./settingsWriter";
 

@@ -1,10 +1,11 @@
 // Every finished cover across projects, newest first: searched and filtered by the backend, each
 // copied, saved, dragged out, enlarged or deleted for good.
 
-import { Search } from "lucide-react";
 import { useCallback } from "react";
 import { useShallow } from "zustand/react/shallow";
+import { ChoiceChip } from "../frame/ChoiceChip";
 import { DrawerHeader } from "../library/DrawerHeader";
+import { DrawerSearchField } from "../library/DrawerSearchField";
 import type { HistoryDrawerUi, LocalRecord } from "../library/railLocalState";
 import { useStudioStore } from "../store/useStudioStore";
 import { HistoryEntry } from "./HistoryEntry";
@@ -44,15 +45,11 @@ export function HistoryDrawer({ local }: { local: LocalRecord<HistoryDrawerUi> }
   return (
     <>
       <DrawerHeader title="本地历史成片库" subtitle="跨画布永久保留" closeTooltip="收起历史成片面板">
-        <label className="pop-input flex items-center gap-1.5 rounded-md px-2 py-1.5">
-          <Search size={13} aria-hidden="true" className="shrink-0 opacity-60" />
-          <input
-            className="min-w-0 flex-1 bg-transparent text-[11px] outline-none"
-            placeholder="按标题或工程名搜索…"
-            value={ui.search}
-            onChange={(event) => reload({ search: event.target.value })}
-          />
-        </label>
+        <DrawerSearchField
+          placeholder="按标题或工程名搜索…"
+          value={ui.search}
+          onChange={(search) => reload({ search })}
+        />
         <select
           aria-label="按画布工程筛选历史记录"
           className="pop-input rounded-md px-2 py-1.5 text-[11px]"
@@ -67,20 +64,16 @@ export function HistoryDrawer({ local }: { local: LocalRecord<HistoryDrawerUi> }
           ))}
         </select>
         <div className="flex gap-1">
-          {HISTORY_RATIO_FILTERS.map((ratio) => {
-            const pressed = ratio.value === ui.ratioFilter;
-            return (
-              <button
-                key={ratio.value}
-                type="button"
-                aria-pressed={pressed}
-                className={`flex-1 rounded-md py-1 text-[10px] font-black ${pressed ? "lc-amber-chip" : "lc-subtle-btn opacity-80"}`}
-                onClick={() => reload({ ratioFilter: ratio.value })}
-              >
-                {ratio.label}
-              </button>
-            );
-          })}
+          {HISTORY_RATIO_FILTERS.map((ratio) => (
+            <ChoiceChip
+              key={ratio.value}
+              pressed={ratio.value === ui.ratioFilter}
+              className="flex-1 rounded-md py-1 text-[10px] font-black"
+              onClick={() => reload({ ratioFilter: ratio.value })}
+            >
+              {ratio.label}
+            </ChoiceChip>
+          ))}
         </div>
       </DrawerHeader>
       <div ref={list.scrollRef} className="min-h-0 flex-1 overflow-y-auto" onScroll={list.onScroll}>

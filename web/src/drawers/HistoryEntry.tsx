@@ -7,6 +7,7 @@ import { normalizeError } from "../api/errors";
 import { resolveImageSource } from "../api/imageSource";
 import type { HistoryCover } from "../api/types";
 import { suggestedExportName } from "../cards/exportName";
+import { ConfirmDeleteBox } from "../library/ConfirmDeleteBox";
 import { useStudioStore } from "../store/useStudioStore";
 
 interface HistoryEntryProps {
@@ -79,28 +80,12 @@ export const HistoryEntry = memo(function HistoryEntry({ cover, confirming, onCo
         </span>
       </div>
       {confirming ? (
-        <div className="lc-danger-box flex flex-col gap-1.5 rounded-md p-2 text-[11px]">
-          <p className="font-semibold">{`确认从历史库永久删除「${cover.titleSnapshot}」及本地原图文件？`}</p>
-          <div className="flex gap-1.5">
-            <button
-              type="button"
-              className="lc-subtle-btn flex-1 rounded-md py-1 font-black"
-              onClick={() => onConfirmDelete(null)}
-            >
-              取消
-            </button>
-            <button
-              type="button"
-              className="flex-1 rounded-md bg-rose-500 py-1 font-black text-white"
-              onClick={() => {
-                onConfirmDelete(null);
-                void useStudioStore.getState().permanentlyDeleteHistoryCover(cover.id);
-              }}
-            >
-              确认彻底删除
-            </button>
-          </div>
-        </div>
+        <ConfirmDeleteBox
+          question={`确认从历史库永久删除「${cover.titleSnapshot}」及本地原图文件？`}
+          confirmText="确认彻底删除"
+          onClose={() => onConfirmDelete(null)}
+          onConfirm={() => void useStudioStore.getState().permanentlyDeleteHistoryCover(cover.id)}
+        />
       ) : (
         <div className="flex items-center gap-1.5">
           <div className="min-w-0 flex-1">

@@ -4,6 +4,7 @@ import { Plus, Star, Trash2 } from "lucide-react";
 import { resolveImageSource } from "../api/imageSource";
 import type { PersonaPhoto } from "../api/types";
 import { DrawerHeader, DrawerScrollArea } from "../library/DrawerHeader";
+import { RowIconButton } from "../library/RowIconButton";
 import { useStudioStore } from "../store/useStudioStore";
 
 export const PERSONA_LIMIT = 10;
@@ -63,25 +64,23 @@ function PersonaTile({ persona }: { persona: PersonaPhoto }) {
       <div className="flex items-center gap-1 p-1.5">
         <span className="min-w-0 flex-1 truncate text-[11px]">{persona.label}</span>
         {!persona.isDefault && (
-          <button
-            type="button"
-            className="shrink-0 rounded p-0.5 text-amber-400"
+          <RowIconButton
+            icon={Star}
+            tone="favour"
             title="设为默认人像"
-            aria-label="设为默认人像"
+            label="设为默认人像"
+            tight
             onClick={() => void useStudioStore.getState().setDefaultPersona(persona.id)}
-          >
-            <Star size={13} aria-hidden="true" />
-          </button>
+          />
         )}
-        <button
-          type="button"
-          className="shrink-0 rounded p-0.5 text-rose-400"
+        <RowIconButton
+          icon={Trash2}
+          tone="remove"
           title="从常用列表移除（已有卡片引用不受影响）"
-          aria-label="移除常用人像"
+          label="移除常用人像"
+          tight
           onClick={() => void useStudioStore.getState().deletePersona(persona.id)}
-        >
-          <Trash2 size={13} aria-hidden="true" />
-        </button>
+        />
       </div>
     </div>
   );

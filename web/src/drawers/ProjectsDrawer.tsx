@@ -8,6 +8,7 @@ import type { CanvasProjectSummary } from "../api/types";
 import { DrawerHeader, DrawerScrollArea } from "../library/DrawerHeader";
 import { InlineRenameField, startInlineRename } from "../library/InlineRenameField";
 import type { LocalRecord, ProjectsDrawerUi } from "../library/railLocalState";
+import { RowIconButton } from "../library/RowIconButton";
 import { useStudioStore } from "../store/useStudioStore";
 
 export const DEFAULT_NEW_PROJECT_NAME = "新建选题画布";
@@ -139,31 +140,23 @@ function ProjectRowContent(props: ProjectRowProps) {
         <p className="truncate text-[12px] font-bold">{project.name}</p>
         <p className="text-[10px] opacity-60">{`生成卡 ${project.generatorCount} · 结果卡 ${project.resultCount}`}</p>
       </div>
-      <button
-        type="button"
-        className="shrink-0 rounded p-1 hover:text-amber-400"
+      <RowIconButton
+        icon={Pencil}
+        tone="edit"
         title="重命名工程"
-        aria-label="重命名工程"
-        onClick={(event) => {
-          event.stopPropagation();
-          props.onStartRename(project);
-        }}
-      >
-        <Pencil size={13} aria-hidden="true" />
-      </button>
+        label="重命名工程"
+        keepClickFromRow
+        onClick={() => props.onStartRename(project)}
+      />
       {props.deletable && (
-        <button
-          type="button"
-          className="shrink-0 rounded p-1 text-rose-400"
+        <RowIconButton
+          icon={Trash2}
+          tone="remove"
           title="删除画布工程（不影响历史成片库）"
-          aria-label="删除画布工程"
-          onClick={(event) => {
-            event.stopPropagation();
-            void useStudioStore.getState().deleteProject(project.id);
-          }}
-        >
-          <Trash2 size={13} aria-hidden="true" />
-        </button>
+          label="删除画布工程"
+          keepClickFromRow
+          onClick={() => void useStudioStore.getState().deleteProject(project.id)}
+        />
       )}
     </>
   );

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { DEFAULT_SETTINGS, type StudioFields } from "../store/studioState";
+import { DEFAULT_SETTINGS } from "../api/defaultSettings";
+import type { StudioFields } from "../store/studioState";
 import { deferred } from "../store/testing/fakeStudioClient";
 import { makeSnapshot, makeSummary } from "../store/testing/studioFixtures";
 import { creditsText } from "./headerTexts";

@@ -6,7 +6,9 @@ import { memo } from "react";
 import { resolveImageSource } from "../api/imageSource";
 import type { ProductLogoRecord } from "../api/types";
 import { useStudioStore } from "../store/useStudioStore";
+import { ConfirmDeleteBox } from "./ConfirmDeleteBox";
 import { LogoEditor } from "./LogoEditor";
+import { RowIconButton } from "./RowIconButton";
 
 export type LogoRowMode = "normal" | "edit" | "confirm";
 
@@ -73,47 +75,31 @@ function LogoSummary({ logo, onStartEdit, onConfirmDelete }: LogoRowProps) {
           {`触发词：${logo.keywords.join(" / ")}`}
         </p>
       </div>
-      <button
-        type="button"
-        className="shrink-0 rounded p-1 hover:text-amber-400"
+      <RowIconButton
+        icon={Pencil}
+        tone="edit"
         title="编辑名称、触发词或更换图标"
-        aria-label={`编辑产品Logo ${logo.name}`}
+        label={`编辑产品Logo ${logo.name}`}
         onClick={() => onStartEdit(logo.id, logo.name, logo.keywords)}
-      >
-        <Pencil size={13} aria-hidden="true" />
-      </button>
-      <button
-        type="button"
-        className="shrink-0 rounded p-1 text-rose-400"
+      />
+      <RowIconButton
+        icon={Trash2}
+        tone="remove"
         title="删除此产品Logo"
-        aria-label={`删除产品Logo ${logo.name}`}
+        label={`删除产品Logo ${logo.name}`}
         onClick={() => onConfirmDelete(logo.id)}
-      >
-        <Trash2 size={13} aria-hidden="true" />
-      </button>
+      />
     </div>
   );
 }
 
 function LogoDeleteConfirmation({ logo, onClose }: { logo: ProductLogoRecord; onClose(): void }) {
   return (
-    <div className="lc-danger-box flex flex-col gap-1.5 rounded-md p-2 text-[11px]">
-      <p className="font-semibold">{`确认删除「${logo.name}」Logo？`}</p>
-      <div className="flex gap-1.5">
-        <button type="button" className="lc-subtle-btn flex-1 rounded-md py-1 font-black" onClick={onClose}>
-          取消
-        </button>
-        <button
-          type="button"
-          className="flex-1 rounded-md bg-rose-500 py-1 font-black text-white"
-          onClick={() => {
-            onClose();
-            void useStudioStore.getState().deleteProductLogoItem(logo.id);
-          }}
-        >
-          确认删除
-        </button>
-      </div>
-    </div>
+    <ConfirmDeleteBox
+      question={`确认删除「${logo.name}」Logo？`}
+      confirmText="确认删除"
+      onClose={onClose}
+      onConfirm={() => void useStudioStore.getState().deleteProductLogoItem(logo.id)}
+    />
   );
 }

@@ -1,10 +1,11 @@
 // The product logo drawer: adding logos from the file dialog or by dropping image files on the
 // list, searching by name or trigger word, and editing or deleting each logo.
 
-import { ImagePlus, Search } from "lucide-react";
+import { ImagePlus } from "lucide-react";
 import { useCallback, useMemo, type DragEvent } from "react";
 import { useStudioStore } from "../store/useStudioStore";
 import { DrawerHeader, DrawerScrollArea } from "./DrawerHeader";
+import { DrawerSearchField } from "./DrawerSearchField";
 import { filterLogos, logoDropImages } from "./logoListRules";
 import { LogoRow, type LogoRowMode } from "./LogoRow";
 import type { LocalRecord, LogosDrawerUi } from "./railLocalState";
@@ -80,15 +81,7 @@ export function LogosDrawer({ local }: { local: LocalRecord<LogosDrawerUi> }) {
             选择图片添加产品 Logo
           </button>
         </div>
-        <label className="pop-input flex items-center gap-1.5 rounded-md px-2 py-1.5">
-          <Search size={13} aria-hidden="true" className="shrink-0 opacity-60" />
-          <input
-            className="min-w-0 flex-1 bg-transparent text-[11px] outline-none"
-            placeholder="搜索产品名或触发词…"
-            value={ui.search}
-            onChange={(event) => patch({ search: event.target.value })}
-          />
-        </label>
+        <DrawerSearchField placeholder="搜索产品名或触发词…" value={ui.search} onChange={(search) => patch({ search })} />
       </DrawerHeader>
       <DrawerScrollArea>
         <div

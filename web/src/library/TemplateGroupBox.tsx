@@ -8,6 +8,7 @@ import { DEFAULT_TEMPLATE_GROUP_ID } from "../dropZones/nativeFileDrop";
 import { useStudioStore } from "../store/useStudioStore";
 import { InlineRenameField, startInlineRename } from "./InlineRenameField";
 import type { LocalRecord, TemplatesDrawerUi } from "./railLocalState";
+import { RowIconButton } from "./RowIconButton";
 
 interface TemplateGroupBoxProps {
   group: TemplateGroup;
@@ -39,27 +40,25 @@ export function TemplateGroupBox({ group, local, skipNextCommit }: TemplateGroup
     content = (
       <div className="flex items-center gap-1.5">
         <span className="min-w-0 flex-1 truncate font-bold">{`当前分组：${group.name}`}</span>
-        <button
-          type="button"
-          className="shrink-0 rounded p-1 hover:text-amber-400"
+        <RowIconButton
+          icon={Pencil}
+          tone="edit"
           title="重命名当前分组"
-          aria-label="重命名当前分组"
+          label="重命名当前分组"
+          iconSize={12}
           onClick={() =>
             startInlineRename(skipNextCommit, () => patch({ renamingGroupId: group.id, groupRenameText: group.name }))
           }
-        >
-          <Pencil size={12} aria-hidden="true" />
-        </button>
+        />
         {!group.isDefault && (
-          <button
-            type="button"
-            className="shrink-0 rounded p-1 text-rose-400"
+          <RowIconButton
+            icon={Trash2}
+            tone="remove"
             title="删除当前自定义分组"
-            aria-label="删除当前自定义分组"
+            label="删除当前自定义分组"
+            iconSize={12}
             onClick={() => patch({ confirmingGroupDeleteId: group.id })}
-          >
-            <Trash2 size={12} aria-hidden="true" />
-          </button>
+          />
         )}
       </div>
     );

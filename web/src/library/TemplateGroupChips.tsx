@@ -1,6 +1,7 @@
 // The group chips of the templates drawer: every template, then each group with its count.
 
 import type { TemplateGroup } from "../api/types";
+import { ChoiceChip } from "../frame/ChoiceChip";
 import { ALL_TEMPLATE_GROUPS } from "./templateGroupView";
 
 interface TemplateGroupChipsProps {
@@ -17,20 +18,16 @@ export function TemplateGroupChips({ groups, templateCount, shownId, onChoose }:
   ];
   return (
     <div className="flex flex-wrap gap-1.5">
-      {chips.map((chip) => {
-        const pressed = chip.id === shownId;
-        return (
-          <button
-            key={chip.id}
-            type="button"
-            aria-pressed={pressed}
-            className={`rounded-md px-2 py-1 text-[10px] font-black ${pressed ? "lc-amber-chip" : "lc-subtle-btn opacity-80"}`}
-            onClick={() => onChoose(chip.id)}
-          >
-            {chip.text}
-          </button>
-        );
-      })}
+      {chips.map((chip) => (
+        <ChoiceChip
+          key={chip.id}
+          pressed={chip.id === shownId}
+          className="rounded-md px-2 py-1 text-[10px] font-black"
+          onClick={() => onChoose(chip.id)}
+        >
+          {chip.text}
+        </ChoiceChip>
+      ))}
     </div>
   );
 }

@@ -7,7 +7,9 @@ import { resolveImageSource } from "../api/imageSource";
 import type { CoverTemplateRecord, TemplateGroup } from "../api/types";
 import { TEMPLATE_DRAG_TYPE } from "../dropZones/dropZoneNames";
 import { useStudioStore } from "../store/useStudioStore";
+import { ConfirmDeleteBox } from "./ConfirmDeleteBox";
 import { InlineRenameField } from "./InlineRenameField";
+import { RowIconButton } from "./RowIconButton";
 
 export type TemplateTileMode = "normal" | "rename" | "confirm";
 
@@ -93,30 +95,26 @@ function TemplateTileControls(props: TemplateTileProps & { onSpawn(): void }) {
         >
           {template.title}
         </button>
-        <button
-          type="button"
-          className="shrink-0 rounded p-0.5 hover:text-amber-400"
+        <RowIconButton
+          icon={Pencil}
+          tone="edit"
           title="自定义命名模板"
-          aria-label="重命名模板"
-          onClick={(event) => {
-            event.stopPropagation();
-            props.onStartRename(template);
-          }}
-        >
-          <Pencil size={11} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          className="shrink-0 rounded p-0.5 text-rose-400"
+          label="重命名模板"
+          iconSize={11}
+          tight
+          keepClickFromRow
+          onClick={() => props.onStartRename(template)}
+        />
+        <RowIconButton
+          icon={Trash2}
+          tone="remove"
           title="删除此模板"
-          aria-label="删除模板"
-          onClick={(event) => {
-            event.stopPropagation();
-            props.onConfirmDelete(template.id);
-          }}
-        >
-          <Trash2 size={11} aria-hidden="true" />
-        </button>
+          label="删除模板"
+          iconSize={11}
+          tight
+          keepClickFromRow
+          onClick={() => props.onConfirmDelete(template.id)}
+        />
       </div>
       <select
         aria-label={`移动模板 ${template.title} 到其他分组`}
@@ -142,23 +140,12 @@ function TemplateTileControls(props: TemplateTileProps & { onSpawn(): void }) {
 
 function TemplateDeleteConfirmation({ templateId, onClose }: { templateId: string; onClose(): void }) {
   return (
-    <div className="lc-danger-box flex flex-col gap-1 rounded p-1.5 text-[10px] whitespace-nowrap">
-      <p className="font-semibold">确认删除此模板？</p>
-      <div className="flex gap-1">
-        <button type="button" className="lc-subtle-btn flex-1 rounded px-1 py-0.5 font-black" onClick={onClose}>
-          取消
-        </button>
-        <button
-          type="button"
-          className="flex-1 rounded bg-rose-500 px-1 py-0.5 font-black text-white"
-          onClick={() => {
-            onClose();
-            void useStudioStore.getState().deleteTemplateItem(templateId);
-          }}
-        >
-          确认删除
-        </button>
-      </div>
-    </div>
+    <ConfirmDeleteBox
+      question="确认删除此模板？"
+      confirmText="确认删除"
+      compact
+      onClose={onClose}
+      onConfirm={() => void useStudioStore.getState().deleteTemplateItem(templateId)}
+    />
   );
 }

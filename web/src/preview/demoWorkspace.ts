@@ -8,19 +8,19 @@ import type {
   CanvasProjectSnapshot,
   CoverTemplateRecord,
   GeneratorCard,
-  GeneratorCardParams,
   HistoryCover,
   PersonaPhoto,
   ProductLogoRecord,
   TemplateGroup,
 } from "../api/types";
+import { defaultSettings } from "../api/defaultSettings";
 import { builtinLogoRecords } from "./builtinLogos";
+import { namedCardParams } from "./previewCardParams";
 
 // The one time stamp of every demo record (whole seconds).
 export const DEMO_TIME = 1_764_000_000;
 
 export const DEFAULT_GROUP_ID = "grp_default";
-export const DEFAULT_MODEL_ID = "gpt-image-2-6/sunburst-image-to-image";
 export const PERSONA_WORKFLOW_ID = "viral_cover_recreate_v1";
 export const RETITLE_WORKFLOW_ID = "cover_retitle_rebg_v1";
 export const DEFAULT_PROJECT_NAME = "默认爆款封面画布";
@@ -41,18 +41,6 @@ export interface PreviewWorkspace {
   templates: CoverTemplateRecord[];
   templatesSeeded: boolean;
   productLogos: ProductLogoRecord[];
-}
-
-export function defaultSettings(): AppSettings {
-  return {
-    theme: "light",
-    proxyMode: "system",
-    manualProxyUrl: "http://127.0.0.1:7890",
-    autoExportEnabled: false,
-    autoExportDir: "",
-    preferredRatios: ["3:4"],
-    hasCustomizedRatios: false,
-  };
 }
 
 export function notConfiguredKey(): ApiKeyStatus {
@@ -104,25 +92,15 @@ function demoProject(): CanvasProjectSnapshot {
   };
 }
 
-// The demo card names only the parameters it sets; the page reads the others as their defaults,
-// as it does for every card the preview backend makes.
 function demoCard(): GeneratorCard {
-  const params = {
+  const params = namedCardParams({
     refImageSource: "/builtin/templates/tpl_cutout_001.webp",
     refTemplateTitle: "手绘数据故事四宫格",
     personaImagePath: "/builtin/templates/tpl_cutout_002.webp",
-    faceMode: "keep_pose_swap_face",
-    titleMode: "ai_headline",
     mainTitle: "如何用数据讲好你的故事",
     subTitle: "分享20个常用数据动态图",
-    extraPrompt: "",
-    customLogoPaths: [],
-    titleStyle: "follow_template",
-    subjectPopFx: "keep_original",
-    modelId: DEFAULT_MODEL_ID,
-    qualityTier: "2K",
     aspectRatios: ["3:4", "16:9"],
-  } as Partial<GeneratorCardParams> as GeneratorCardParams;
+  });
   return {
     id: kDemoCardId,
     projectId: kPreviewProjectId,

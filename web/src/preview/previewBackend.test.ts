@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import builtinLogoRows from "../../../resources/builtin/logos.json";
 import type { AppSettings } from "../api/types";
+import { DEFAULT_SETTINGS } from "../api/defaultSettings";
+import { createDemoWorkspace } from "./demoWorkspace";
 import { createPreviewBackend } from "./previewBackend";
 import {
   BUILTIN_TEMPLATE_ROWS,
@@ -20,60 +22,13 @@ describe("a fresh preview", () => {
     const boot = await startPreview().getBootstrap();
 
     expect(boot.apiKey).toEqual({ configured: false, maskedKey: null });
-    expect(boot.settings).toEqual({
-      theme: "light",
-      proxyMode: "system",
-      manualProxyUrl: "http://127.0.0.1:7890",
-      autoExportEnabled: false,
-      autoExportDir: "",
-      preferredRatios: ["3:4"],
-      hasCustomizedRatios: false,
-    });
-    expect(boot.projects).toEqual([
-      {
-        id: "proj_preview_01",
-        name: "默认爆款封面画布",
-        generatorCount: 1,
-        resultCount: 0,
-        createdAt: 1_764_000_000,
-        updatedAt: 1_764_000_000,
-      },
-    ]);
-    expect(boot.activeProject.project).toEqual(boot.projects[0]);
-    expect(boot.activeProject.viewport).toEqual({ x: 40, y: 40, zoom: 0.9 });
-    expect(boot.activeProject.batches).toEqual([]);
-    expect(boot.activeProject.resultCards).toEqual([]);
-    expect(boot.activeProject.imageCards).toEqual([]);
-    expect(boot.personas).toEqual([]);
-
-    const [card] = boot.activeProject.generatorCards;
+    expect(boot.settings).toEqual(DEFAULT_SETTINGS);
+    // The demo project as the demo workspace makes it, its one card included.
+    const demo = createDemoWorkspace().projects.get("proj_preview_01");
+    expect(boot.activeProject).toEqual(demo);
     expect(boot.activeProject.generatorCards).toHaveLength(1);
-    expect(card).toMatchObject({
-      id: "gen_demo_01",
-      projectId: "proj_preview_01",
-      workflowId: "viral_cover_recreate_v1",
-      sourceResultCardId: null,
-      posX: 80,
-      posY: 80,
-      createdAt: 1_764_000_000,
-      updatedAt: 1_764_000_000,
-    });
-    expect(card.params).toEqual({
-      refImageSource: "/builtin/templates/tpl_cutout_001.webp",
-      refTemplateTitle: "手绘数据故事四宫格",
-      personaImagePath: "/builtin/templates/tpl_cutout_002.webp",
-      faceMode: "keep_pose_swap_face",
-      titleMode: "ai_headline",
-      mainTitle: "如何用数据讲好你的故事",
-      subTitle: "分享20个常用数据动态图",
-      extraPrompt: "",
-      customLogoPaths: [],
-      titleStyle: "follow_template",
-      subjectPopFx: "keep_original",
-      modelId: "gpt-image-2-6/sunburst-image-to-image",
-      qualityTier: "2K",
-      aspectRatios: ["3:4", "16:9"],
-    });
+    expect(boot.projects).toEqual([boot.activeProject.project]);
+    expect(boot.personas).toEqual([]);
 
     const { groups, templates } = boot.templateLibrary;
     expect(groups).toEqual([

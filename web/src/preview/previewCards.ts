@@ -7,12 +7,8 @@ import type {
   GeneratorCardParams,
   ResultCard,
 } from "../api/types";
-import {
-  DEFAULT_MODEL_ID,
-  PERSONA_WORKFLOW_ID,
-  RETITLE_WORKFLOW_ID,
-  type PreviewWorkspace,
-} from "./demoWorkspace";
+import { PERSONA_WORKFLOW_ID, RETITLE_WORKFLOW_ID, type PreviewWorkspace } from "./demoWorkspace";
+import { namedCardParams } from "./previewCardParams";
 import type { PreviewClock } from "./previewClock";
 import { defaultPersonaPath } from "./previewPersonas";
 import { requireProject } from "./previewProjects";
@@ -119,7 +115,7 @@ export function promoteResultCard(
     sourceResultCardId: result.id,
     posX: batchRight + kDerivedOffsetX,
     posY: result.posY,
-    params: derivedParams({
+    params: namedCardParams({
       refImageSource: localFilePath,
       refTemplateTitle: "上一轮结果图衍生",
       personaImagePath: null,
@@ -193,7 +189,7 @@ export function promoteImageCard(
     sourceResultCardId: image.id,
     posX: image.posX + kDerivedOffsetX,
     posY: image.posY,
-    params: derivedParams({
+    params: namedCardParams({
       refImageSource: image.localFilePath,
       refTemplateTitle: image.title,
       personaImagePath: defaultPersonaPath(workspace),
@@ -214,32 +210,6 @@ function findImageCard(
     if (image) return { project, image };
   }
   return null;
-}
-
-type DerivedParamsInput = Pick<
-  GeneratorCardParams,
-  "refImageSource" | "refTemplateTitle" | "personaImagePath" | "mainTitle" | "aspectRatios"
->;
-
-// A derived card names only these parameters; the page reads the rest as their defaults.
-function derivedParams(input: DerivedParamsInput): GeneratorCardParams {
-  const params = {
-    refImageSource: input.refImageSource,
-    refTemplateTitle: input.refTemplateTitle,
-    personaImagePath: input.personaImagePath,
-    faceMode: "keep_pose_swap_face",
-    titleMode: "ai_headline",
-    mainTitle: input.mainTitle,
-    subTitle: "",
-    extraPrompt: "",
-    customLogoPaths: [],
-    titleStyle: "follow_template",
-    subjectPopFx: "keep_original",
-    modelId: DEFAULT_MODEL_ID,
-    qualityTier: "2K",
-    aspectRatios: input.aspectRatios,
-  };
-  return params as Partial<GeneratorCardParams> as GeneratorCardParams;
 }
 
 function newGeneratorCard(

@@ -11,7 +11,8 @@ import type {
   HistoryCover,
   ResultCard,
 } from "../api/types";
-import { DEFAULT_MODEL_ID, PERSONA_WORKFLOW_ID } from "./demoWorkspace";
+import { DEFAULT_MODEL_ID } from "../rules/modelCatalog";
+import { PERSONA_WORKFLOW_ID } from "./demoWorkspace";
 import { findGeneratorCard } from "./previewCards";
 import type { PreviewContext } from "./previewContext";
 import { refuse } from "./previewRefusal";

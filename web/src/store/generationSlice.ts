@@ -4,6 +4,7 @@
 // updates of the same cards in any order.
 
 import { normalizeError } from "../api/errors";
+import { isDispatchBatchResponse, isResultCard, requireReply } from "../api/replyShapes";
 import type { GeneratorCardParams } from "../api/types";
 import { hasId, withId, withoutId } from "./idSets";
 import { rememberRatios } from "./ratioMemory";
@@ -38,7 +39,7 @@ export function createGenerationSlice(ctx: StoreContext): GenerationActions {
       const paramsWhenSent = paramsOf(before, cardId);
       set((state) => ({ submittingCardIds: withId(state.submittingCardIds, cardId) }));
       try {
-        const response = await client.dispatchBatch(cardId, workflowId, params);
+        const response = requireReply(await client.dispatchBatch(cardId, workflowId, params), isDispatchBatchResponse);
         set((state) => {
           const settings = rememberRatios(state.settings, params.aspectRatios);
           const cardChange = changeOpenProject(state, projectId, (snapshot) => {
@@ -67,7 +68,7 @@ export function createGenerationSlice(ctx: StoreContext): GenerationActions {
       if (hasId(get().retryingCardIds, resultCardId)) return;
       set((state) => ({ retryingCardIds: withId(state.retryingCardIds, resultCardId) }));
       try {
-        const card = await client.retryResultCard(resultCardId);
+        const card = requireReply(await client.retryResultCard(resultCardId), isResultCard);
         get().applyIncomingResultCardUpdate(card);
         get().pushToast("info", `正在重试 ${card.aspectRatio} 尺寸任务…`);
       } catch (error) {

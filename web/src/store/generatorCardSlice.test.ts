@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { AppSettings, DroppedImageImportResult, GeneratorCard } from "../api/types";
-import { DEFAULT_SETTINGS } from "./studioState";
+import { DEFAULT_SETTINGS } from "../api/defaultSettings";
 import { deferred } from "./testing/fakeStudioClient";
 import { setUpStore, toastLines } from "./testing/storeHarness";
 import {

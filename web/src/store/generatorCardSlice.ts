@@ -2,6 +2,7 @@
 // result and image cards into new generator cards.
 
 import { fileStem } from "../api/fileReading";
+import { isGeneratorCard, requireReply } from "../api/replyShapes";
 import type { CanvasProjectSnapshot, CoverTemplateRecord, GeneratorCard, GeneratorCardParams } from "../api/types";
 import { isBlank } from "../rules/unicodeWhitespace";
 import { blankCardParams, defaultPersonaOf, templateCardParams, type NewCardParams } from "./newCardParams";
@@ -73,13 +74,14 @@ export function createGeneratorCardSlice(ctx: StoreContext): GeneratorCardAction
     const projectId = openProjectId(state);
     if (projectId === null) return;
     try {
-      const card = await client.createGeneratorCard(
+      const reply = await client.createGeneratorCard(
         projectId,
         workflowId,
         position ? position.x : null,
         position ? position.y : null,
         paramsFrom(state),
       );
+      const card = requireReply(reply, isGeneratorCard);
       appendGeneratorCard(projectId, card);
     } catch (error) {
       showFailure(ctx, error);
@@ -90,7 +92,7 @@ export function createGeneratorCardSlice(ctx: StoreContext): GeneratorCardAction
     const projectId = openProjectId(get());
     if (projectId === null) return;
     try {
-      const card = await request();
+      const card = requireReply(await request(), isGeneratorCard);
       appendGeneratorCard(projectId, card);
       get().pushToast("success", successText);
     } catch (error) {

@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import type { HistoryCover } from "../api/types";
+import { deferred } from "./testing/fakeStudioClient";
 import { setUpStore, toastLines } from "./testing/storeHarness";
 import { makeCoverEvent, makeHistoryCover, makeResultCard, makeSnapshot } from "./testing/studioFixtures";
 
@@ -12,6 +14,23 @@ describe("history gallery", () => {
     expect(store.getState().historyCovers).toBe(covers);
     await store.getState().loadHistoryGallery(undefined, "proj_a", "新品");
     expect(client.listHistoryCovers).toHaveBeenLastCalledWith(null, "proj_a", "新品");
+  });
+
+  // Replies resolved in the order given; the gallery must show the last request's covers.
+  it.each([
+    ["the older reply last", [1, 0]],
+    ["the newest reply first of three", [2, 0, 1]],
+    ["in the order asked", [0, 1, 2]],
+  ])("shows the newest request's covers with %s", async (_order, resolveOrder) => {
+    const { client, store } = setUpStore();
+    const replies = resolveOrder.map(() => deferred<HistoryCover[]>());
+    replies.forEach((reply) => client.listHistoryCovers.mockReturnValueOnce(reply.promise));
+    const loads = replies.map((_reply, index) => store.getState().loadHistoryGallery(null, null, `搜索${index}`));
+    for (const index of resolveOrder) {
+      replies[index].resolve([makeHistoryCover(`hist_${index}`)]);
+      await loads[index];
+    }
+    expect(store.getState().historyCovers.map((cover) => cover.id)).toEqual([`hist_${replies.length - 1}`]);
   });
 
   it("keeps the gallery when the list is refused", async () => {

@@ -22,14 +22,19 @@ export function createHistorySlice(ctx: StoreContext): HistoryActions {
   // The filters of the gallery's last load: a pushed cover reloads the gallery with them, so the
   // drawer keeps listing what its filters ask for.
   let lastFilters: HistoryFilters = { aspectRatio: null, projectId: null, searchQuery: null };
+  // Filters and search change faster than replies come back: only the newest load may fill the
+  // gallery, so a late reply to older filters never overwrites a newer one. A failure is always
+  // shown, as with project loads.
+  let loadCounter = 0;
 
   return {
     async loadHistoryGallery(aspectRatio, projectId, searchQuery) {
       const filters = { aspectRatio: aspectRatio ?? null, projectId: projectId ?? null, searchQuery: searchQuery ?? null };
       lastFilters = filters;
+      const ticket = ++loadCounter;
       try {
         const covers = await client.listHistoryCovers(filters.aspectRatio, filters.projectId, filters.searchQuery);
-        set({ historyCovers: covers });
+        if (ticket === loadCounter) set({ historyCovers: covers });
       } catch (error) {
         showFailure(ctx, error);
       }

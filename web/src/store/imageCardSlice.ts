@@ -1,5 +1,6 @@
 // Local images placed on the open canvas, from dropped paths or from files the page received.
 
+import { isCanvasImageCard, isCanvasImageCardList, requireReply } from "../api/replyShapes";
 import type { CanvasImageCard } from "../api/types";
 import type { FlowPosition } from "./generatorCardSlice";
 import { changeOpenProject, openProjectId, showFailure, type StoreContext } from "./storeContext";
@@ -29,12 +30,13 @@ export function createImageCardSlice(ctx: StoreContext): ImageCardActions {
       if (projectId === null || paths.length === 0) return false;
       try {
         // The backend stops at the first path it refuses; cards made before it show at the next load.
-        const cards = await client.createCanvasImageCardsFromPaths(
+        const reply = await client.createCanvasImageCardsFromPaths(
           projectId,
           [...paths],
           position ? position.x : null,
           position ? position.y : null,
         );
+        const cards = requireReply(reply, isCanvasImageCardList);
         if (cards.length === 0) return false;
         placeCreatedCards(projectId, cards);
         return true;
@@ -49,13 +51,13 @@ export function createImageCardSlice(ctx: StoreContext): ImageCardActions {
       const created: CanvasImageCard[] = [];
       for (const [index, file] of files.entries()) {
         try {
-          const card = await client.createCanvasImageCardFromFile(
+          const reply = await client.createCanvasImageCardFromFile(
             projectId,
             file,
             position ? position.x + IMAGE_CARD_SPACING_X * index : null,
             position ? position.y : null,
           );
-          created.push(card);
+          created.push(requireReply(reply, isCanvasImageCard));
         } catch (error) {
           showFailure(ctx, error);
         }

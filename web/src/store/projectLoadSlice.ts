@@ -3,6 +3,7 @@
 // the newest ticket may change the open project. A reply that was overtaken is dropped quietly,
 // while a failure is always shown.
 
+import { isProjectSnapshot, requireReply } from "../api/replyShapes";
 import { refreshProjectCounts } from "./projectCounts";
 import { openProjectId, showFailure, type StoreContext } from "./storeContext";
 
@@ -23,7 +24,7 @@ export function createProjectLoadSlice(ctx: StoreContext): ProjectLoadActions {
     async switchProject(projectId) {
       const ticket = takeTicket();
       try {
-        const snapshot = await client.loadProject(projectId);
+        const snapshot = requireReply(await client.loadProject(projectId), isProjectSnapshot);
         if (!stillNewest(ticket)) return;
         set((state) => ({ activeProject: snapshot, projects: refreshProjectCounts(state.projects, snapshot) }));
       } catch (error) {
@@ -33,7 +34,7 @@ export function createProjectLoadSlice(ctx: StoreContext): ProjectLoadActions {
     async createNewProject(name) {
       const ticket = takeTicket();
       try {
-        const snapshot = await client.createProject(name);
+        const snapshot = requireReply(await client.createProject(name), isProjectSnapshot);
         const projects = await client.listProjects();
         if (!stillNewest(ticket)) {
           set({ projects });
@@ -57,7 +58,7 @@ export function createProjectLoadSlice(ctx: StoreContext): ProjectLoadActions {
         const first = remaining[0];
         if (mustOpenAnother && first) {
           const loadTicket = ticket ?? takeTicket();
-          const snapshot = await client.loadProject(first.id);
+          const snapshot = requireReply(await client.loadProject(first.id), isProjectSnapshot);
           set(stillNewest(loadTicket) ? { projects: remaining, activeProject: snapshot } : { projects: remaining });
         } else {
           set({ projects: remaining });

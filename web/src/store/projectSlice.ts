@@ -1,6 +1,7 @@
 // The open project's name, auto-arrangement and layout. Switching, creating and deleting
 // projects are flows of their own under the project load counter.
 
+import { isProjectSnapshot, requireReply } from "../api/replyShapes";
 import type { CanvasViewport, NodePositionPatch } from "../api/types";
 import { isBlank } from "../rules/unicodeWhitespace";
 import { withNodePositions } from "./nodePositions";
@@ -48,7 +49,7 @@ export function createProjectSlice(ctx: StoreContext): ProjectActions {
       const projectId = openProjectId(get());
       if (projectId === null) return;
       try {
-        const arranged = await client.autoArrangeProject(projectId);
+        const arranged = requireReply(await client.autoArrangeProject(projectId), isProjectSnapshot);
         set((state) => changeOpenProject(state, projectId, () => arranged));
         get().pushToast("success", "已自动整理画布节点排版");
       } catch (error) {

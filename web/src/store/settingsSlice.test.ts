@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { AppSettings } from "../api/types";
-import { DEFAULT_SETTINGS } from "./studioState";
+import { DEFAULT_SETTINGS } from "../api/defaultSettings";
 import { setUpStore, toastLines } from "./testing/storeHarness";
 
 describe("saving the API key", () => {

@@ -4,6 +4,7 @@
 // loaded snapshot, covers are replayed after publication, cards of other projects are dropped.
 
 import { normalizeError } from "../api/errors";
+import { isProjectSnapshot, isResultCard, requireReply } from "../api/replyShapes";
 import type { Unsubscribe } from "../api/studioClient";
 import type { HistoryCoverAddedEvent, ResultCard } from "../api/types";
 import { EMPTY_ID_SET } from "./idSets";
@@ -43,8 +44,9 @@ export function createStartupSlice(ctx: StoreContext): StartupActions {
     for (const unsubscribe of subscriptions.splice(0)) void unsubscribe().catch(() => undefined);
   }
 
+  // A pushed card the page could not draw is dropped: there is no flow to report it to.
   function receiveCard(run: StartupRun, card: ResultCard): void {
-    if (!run.listening) return;
+    if (!run.listening || !isResultCard(card)) return;
     if (run.ready) get().applyIncomingResultCardUpdate(card);
     else run.cards.push(card);
   }
@@ -82,7 +84,7 @@ export function createStartupSlice(ctx: StoreContext): StartupActions {
 
       applyTheme(payload.settings.theme);
       const state = get();
-      let snapshot = payload.activeProject;
+      let snapshot = requireReply(payload.activeProject, isProjectSnapshot);
       const projectId = snapshot.project.id;
       const buffered = run.cards.filter((card) => card.projectId === projectId);
       if (buffered.length > 0) {

@@ -1,6 +1,7 @@
 // The fields of the studio store, their values when the page starts, and the whole store type
 // (fields plus the actions of every slice).
 
+import { defaultSettings } from "../api/defaultSettings";
 import type {
   ApiKeyStatus,
   AppSettings,
@@ -124,17 +125,6 @@ export type StudioActions = ToastActions &
 
 export type StudioState = StudioFields & StudioActions;
 
-// The backend's own defaults, shown until the start-up payload brings the stored settings.
-export const DEFAULT_SETTINGS: Readonly<AppSettings> = Object.freeze({
-  theme: "light",
-  proxyMode: "system",
-  manualProxyUrl: "http://127.0.0.1:7890",
-  autoExportEnabled: false,
-  autoExportDir: "",
-  preferredRatios: ["3:4"],
-  hasCustomizedRatios: false,
-});
-
 export function initialStudioFields(): StudioFields {
   return {
     ready: false,
@@ -146,7 +136,7 @@ export function initialStudioFields(): StudioFields {
     apiKey: { configured: false, maskedKey: null },
     credits: null,
     creditsLoading: false,
-    settings: { ...DEFAULT_SETTINGS, preferredRatios: [...DEFAULT_SETTINGS.preferredRatios] },
+    settings: defaultSettings(),
     projects: [],
     activeProject: null,
     personas: [],

@@ -2,6 +2,7 @@
 // card's resolution), the resolution buttons, the pop effect and the typography warning.
 
 import { Cpu, TriangleAlert, Wand2 } from "lucide-react";
+import { ChoiceChip } from "../../frame/ChoiceChip";
 import { MODEL_CATALOG } from "../../rules/modelCatalog";
 import { modelOptionPrice } from "../../rules/price";
 import { modelOptionText, perImagePriceText, POP_EFFECT_CHOICES } from "../cardLabels";
@@ -43,20 +44,17 @@ export function ModelSection({ editor }: { editor: GeneratorCardEditor }) {
         <span className="text-[10px] font-black" style={{ color: "var(--text-secondary)" }}>
           输出清晰度档位
         </span>
-        {model.resolutions.map((entry) => {
-          const pressed = entry.resolution === resolution;
-          return (
-            <button
-              key={entry.resolution}
-              type="button"
-              aria-pressed={pressed}
-              className={`rounded-md px-2 py-0.5 text-[11px] font-black ${pressed ? "lc-amber-chip" : "lc-subtle-btn"}`}
-              onClick={() => void save({ qualityTier: entry.resolution })}
-            >
-              {entry.resolution}
-            </button>
-          );
-        })}
+        {model.resolutions.map((entry) => (
+          <ChoiceChip
+            key={entry.resolution}
+            pressed={entry.resolution === resolution}
+            className="rounded-md px-2 py-0.5 text-[11px] font-black"
+            idleLook="lc-subtle-btn"
+            onClick={() => void save({ qualityTier: entry.resolution })}
+          >
+            {entry.resolution}
+          </ChoiceChip>
+        ))}
       </div>
       <div className="flex items-center gap-2">
         <span className="flex shrink-0 items-center gap-1 text-[10px] font-black" style={{ color: "var(--text-secondary)" }}>

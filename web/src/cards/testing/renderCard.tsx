@@ -46,11 +46,14 @@ export interface RenderOptions {
   snapshot?: CanvasProjectSnapshot;
   state?: Partial<StudioState>;
   selected?: boolean;
+  // Whether the client answers as the desktop studio from the first drawing on.
+  desktop?: boolean;
 }
 
 export function renderCard(record: CardRecord, options: RenderOptions = {}): RenderedCard {
-  const { snapshot, state, selected = false } = options;
+  const { snapshot, state, selected = false, desktop = false } = options;
   const harness = setUpStore(snapshot);
+  harness.client.isDesktop.mockReturnValue(desktop);
   if (state) harness.store.setState(state);
   const services = { store: harness.store, client: harness.client };
   const selectionRequests: string[] = [];
