@@ -6,6 +6,7 @@
 import { kUnknownErrorCode, kUnknownErrorMessage } from "./errors";
 import type {
   CanvasImageCard,
+  DroppedImageImportResult,
   CanvasProjectSnapshot,
   DispatchBatchResponse,
   ErrorPayload,
@@ -89,6 +90,7 @@ export const isResultCard = resultCard as ReplyCheck<ResultCard>;
 export const isCanvasImageCard = imageCard as ReplyCheck<CanvasImageCard>;
 export const isCanvasImageCardList = listOf(imageCard) as ReplyCheck<CanvasImageCard[]>;
 export const isProjectSnapshot = projectSnapshot as ReplyCheck<CanvasProjectSnapshot>;
+export const isDroppedImageImport = shaped({ localFilePath: text, title: text }) as ReplyCheck<DroppedImageImportResult>;
 export const isDispatchBatchResponse = shaped({ batch, resultCards: listOf(resultCard) }) as ReplyCheck<
   DispatchBatchResponse
 >;

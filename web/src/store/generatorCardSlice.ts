@@ -2,7 +2,7 @@
 // result and image cards into new generator cards.
 
 import { fileStem } from "../api/fileReading";
-import { isGeneratorCard, requireReply } from "../api/replyShapes";
+import { isDroppedImageImport, isGeneratorCard, requireReply } from "../api/replyShapes";
 import type { CanvasProjectSnapshot, CoverTemplateRecord, GeneratorCard, GeneratorCardParams } from "../api/types";
 import { isBlank } from "../rules/unicodeWhitespace";
 import { blankCardParams, defaultPersonaOf, templateCardParams, type NewCardParams } from "./newCardParams";
@@ -102,7 +102,7 @@ export function createGeneratorCardSlice(ctx: StoreContext): GeneratorCardAction
 
   async function importDroppedImage(source: DroppedImageSource): Promise<{ path: string; title: string }> {
     if (source.kind === "path") {
-      const imported = await client.importDroppedAdHocImageFromPath(source.path);
+      const imported = requireReply(await client.importDroppedAdHocImageFromPath(source.path), isDroppedImageImport);
       return { path: imported.localFilePath, title: imported.title };
     }
     const path = await client.importClipboardBlob(source.file);

@@ -86,6 +86,11 @@ const kFlows: Flow[] = [
     run: (store) => store.getState().createNewProject("新工程"),
   },
   {
+    name: "a reference image dropped from a path",
+    answer: (client, reply) => answer(client.importDroppedAdHocImageFromPath, reply),
+    run: (store) => store.getState().applyDroppedImageToGeneratorSlot("gen_1", "ref", { kind: "path", path: "/home/u/a.png" }),
+  },
+  {
     name: "an auto-arrangement",
     answer: (client, reply) => answer(client.autoArrangeProject, reply),
     run: (store) => store.getState().autoArrangeActiveProject(),
