@@ -3,7 +3,12 @@
 // card derived from a result, a cover exported through the save dialog, a result card deleted, and
 // after a restart on the same data root everything as it was. The canvas is photographed in both
 // themes along the way.
+//
+// The canvas draws only the cards in its view, and a derived card lands outside it: every look at
+// the cards first fits them all into view with the dock's button, and every wait is a condition
+// with a deadline wide enough for a sanitizer build on a busy machine.
 
+#include "e2e/save_dialog.h"
 #include "e2e/studio_test.h"
 
 #include "support/image_fixtures.h"
@@ -16,6 +21,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace lumacrest::test {
 namespace {
@@ -77,7 +84,7 @@ const buttonWith = (text, root = document) =>
   [...root.querySelectorAll('button')].find((button) => button.textContent.trim().includes(text));
 const labelled = (label) => document.querySelector(`[aria-label="${label}"]`);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const until = async (probe, what, ms = 10000) => {
+const until = async (probe, what, ms = 60000) => {
   const end = Date.now() + ms;
   for (;;) {
     const value = probe();
@@ -98,6 +105,44 @@ const resultCovers = () => all('img[alt^="封面 "]');
 const shown = (image) => image.complete && image.naturalWidth > 0;
 const checkedRatios = () =>
   all('[aria-label^="输出尺寸 "][aria-checked="true"]').map((chip) => chip.getAttribute('aria-label').slice(5));
+// Images the cards show at once (a closed logo picker's lazy images are not among them).
+const cardImages = () => all('.react-flow__node img:not([loading="lazy"])');
+const viewTransform = () => document.querySelector('.react-flow__viewport')?.style.transform ?? '';
+// No finite animation or transition (a theme's colours, a hover's shadow) is still running.
+const atRest = () =>
+  document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity);
+const cardCounts = () => ({
+  generators: mainTitleInputs().length,
+  results: all('.pop-card-result').length,
+  covers: resultCovers().filter(shown).length,
+});
+// Fits every card into view and waits until the cards drawn are the wanted ones, each image
+// loaded, with the view still over three looks. The fit is pressed again now and then: a card
+// that reached the store after a press is outside the bounds that press fitted.
+const showCards = async (want, ms = 60000) => {
+  const end = Date.now() + ms;
+  let pressedAt = 0, last = null, still = 0;
+  for (;;) {
+    if (Date.now() - pressedAt > 3000) {
+      (await until(() => labelled('居中适配查看全部卡片'), 'the fit button')).click();
+      pressedAt = Date.now();
+      still = 0;
+    }
+    const view = viewTransform();
+    still = view === last ? still + 1 : 0;
+    last = view;
+    const counts = cardCounts();
+    const matches = Object.keys(want).every((kind) => counts[kind] === want[kind]);
+    const settled = Date.now() - pressedAt >= 1000 && still >= 3 && atRest();
+    if (matches && settled && cardImages().every(shown)) return counts;
+    if (Date.now() > end) {
+      const waiting = cardImages().filter((image) => !shown(image)).map((image) => image.getAttribute('src'));
+      throw new Error('timed out waiting for the cards ' + JSON.stringify(want) + '; drawn: ' +
+                      JSON.stringify(counts) + '; images not loaded: ' + JSON.stringify(waiting));
+    }
+    await pause(100);
+  }
+};
 )js";
 
 std::string with_prelude(std::string_view body) { return std::string(kPrelude) + std::string(body); }
@@ -138,16 +183,15 @@ await until(() => wanted.every((ratio) => checkedRatios().includes(ratio)), 'the
 for (const ratio of checkedRatios())
   if (!wanted.includes(ratio)) labelled('输出尺寸 ' + ratio).click();
 await until(() => checkedRatios().length === wanted.length, 'only the wanted ratios');
-await pause(500);
 return {main: mainTitleInputs()[0].value, sub: subTitleInputs()[0].value, ratios: checkedRatios().sort()};
 )js";
 
-// Waits until the page shows exactly `count` result covers, each loaded.
-constexpr std::string_view kWaitForCovers = R"js(
-const [count] = args;
+// Fits the cards into view and waits for the wanted ones (arg: {generators, results, covers});
+// answers the covers drawn.
+constexpr std::string_view kShowCards = R"js(
+const [want] = args;
 try {
-  await until(() => { const c = resultCovers(); return c.length === count && c.every(shown); },
-              count + ' shown covers', 30000);
+  await showCards(want);
 } catch (failure) {
   const cards = all('.pop-card-result').map((card) => card.textContent.trim());
   const alerts = all('[role="status"], [role="alert"]').map((note) => note.textContent.trim());
@@ -176,19 +220,17 @@ const texts = images().map((image) => image.closest('li').querySelector('.pop-st
 return {titles: images().map((image) => image.alt), tags: texts.sort()};
 )js";
 
+// The new card lands beside the result, outside the view: the caller looks for it with kShowCards.
 constexpr std::string_view kDerive = R"js(
-const before = mainTitleInputs().length;
 (await until(() => buttonWith('作为参考图继续生成'), 'the derive button')).click();
-await until(() => mainTitleInputs().length === before + 1, 'a derived card');
-return mainTitleInputs().length;
+return true;
 )js";
 
 constexpr std::string_view kDeleteOneResult = R"js(
-const before = resultCovers().length;
 (await until(() => labelled('移除结果卡节点'), 'the remove button')).click();
 (await until(() => buttonWith('确认删除'), 'the delete dialog')).click();
-await until(() => resultCovers().length === before - 1 && !buttonWith('确认删除'), 'the card to go');
-return resultCovers().length;
+await until(() => !buttonWith('确认删除'), 'the delete dialog to close');
+return true;
 )js";
 
 // Switches the theme with the header's button; answers the theme the page then has.
@@ -197,7 +239,6 @@ const theme = () => document.documentElement.getAttribute('data-theme');
 const before = theme();
 (await until(() => document.querySelector('button[aria-label^="切换经典波普纸本"]'), 'the theme toggle')).click();
 await until(() => theme() !== before, 'the theme to change');
-await pause(400);
 return theme();
 )js";
 
@@ -227,39 +268,10 @@ await until(() => all('[role="status"]').some((note) => note.textContent.include
 return true;
 )js";
 
-// Runs xdotool to its end and answers its output.
-std::optional<std::string> xdotool(const StudioEnvironment& world, const std::vector<std::string>& args) {
-    static int runs = 0;
-    const auto log = world.log_folder() / ("flow-xdotool-" + std::to_string(++runs) + ".log");
-    std::vector<std::string> argv{LUMACREST_XDOTOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess process(argv, world.environment(), log);
-    if (process.wait(std::chrono::seconds(10)) != 0) return std::nullopt;
-    return process.log_text();
-}
-
-std::vector<std::string> visible_windows(const StudioEnvironment& world, const std::string& name) {
-    std::vector<std::string> ids;
-    std::istringstream lines(xdotool(world, {"search", "--onlyvisible", "--name", name}).value_or(""));
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) ids.push_back(line);
-    return ids;
-}
-
-// The file dialog the studio opened: the visible window that is not the studio's.
-std::optional<std::string> file_dialog(const StudioEnvironment& world) {
-    const auto studio = visible_windows(world, "^Lumacrest$");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& id : visible_windows(world, "."))
-            if (std::find(studio.begin(), studio.end(), id) == studio.end()) return id;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return std::nullopt;
-}
+constexpr auto kWait = std::chrono::seconds(60);
 
 bool wait_for_file(const std::filesystem::path& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
     while (std::chrono::steady_clock::now() < deadline) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) return true;
@@ -268,31 +280,75 @@ bool wait_for_file(const std::filesystem::path& path) {
     return false;
 }
 
+// Beside CTest's own output in the build tree, which a test run leaves in place.
 std::filesystem::path screenshot_folder() {
     return std::filesystem::path(LUMACREST_BUILD_DIR) / "Testing" / "studio-flow";
 }
 
+PageJson cards(int generators, int results, int covers) {
+    return {{"generators", generators}, {"results", results}, {"covers", covers}};
+}
+
+PageJson sorted(PageJson list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
 class StudioFlowTest : public StudioTest {
 protected:
-    PageJson step(std::string_view body, const PageJson& args = PageJson::array(),
-                  std::chrono::milliseconds timeout = std::chrono::seconds(40)) {
-        return page(with_prelude(body), args, timeout);
+    // The page's own waits end within kWait; the call waits a little longer for their answer.
+    PageJson step(std::string_view body, const PageJson& args = PageJson::array()) {
+        return page(with_prelude(body), args, kWait + std::chrono::seconds(30));
     }
 
-    // The page as drawn now, kept beside the build's test output.
-    void photograph(const std::string& name) {
+    // Fits the cards into view and waits until exactly these are drawn with their images.
+    PageJson show_cards(int generators, int results, int covers) {
+        return step(kShowCards, PageJson::array({cards(generators, results, covers)}));
+    }
+
+    // Waits until the store, read back through the command channel, holds what the probe wants.
+    template <typename Probe>
+    bool wait_for_store(Probe probe) {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (probe(bootstrap())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    // Loads the page afresh and waits for the new one: the old page's mark is gone and the
+    // shell's interface is there again.
+    void reload_page() {
+        ASSERT_EQ(page("window.__flowOldPage = true; setTimeout(() => location.reload(), 0); return true;"), true);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        for (;;) {
+            const auto fresh = run_in_page(*driver, "return !window.__flowOldPage && document.readyState === 'complete';",
+                                           PageJson::array(), std::chrono::seconds(10));
+            if (fresh && *fresh == true) break;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the page did not load again";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const auto ready = wait_for_desktop_page(*driver, kWait);
+        ASSERT_TRUE(ready) << ready.error();
+    }
+
+    // The canvas with these cards, all fitted into view, kept beside the build's test output.
+    void photograph(const std::string& name, int generators, int results, int covers) {
+        show_cards(generators, results, covers);
         // The driver takes the last frame drawn: let the page draw what it now holds.
-        step(
-            "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
-            "await pause(500); return true;");
+        step("await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;");
         const auto taken = driver->screenshot();
         ASSERT_TRUE(taken && taken->is_string()) << (taken ? taken->dump() : taken.error());
         const auto png = decode_base64(taken->get<std::string>());
         ASSERT_TRUE(png && png->size() > 8) << "the screenshot is no Base64";
         std::filesystem::create_directories(screenshot_folder());
         const auto path = screenshot_folder() / (name + ".png");
-        std::ofstream(path, std::ios::binary)
+        // Written whole, then renamed: a run beside this one may be writing the same name.
+        const auto part = path.string() + "." + std::to_string(::getpid()) + ".part";
+        std::ofstream(part, std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+        std::filesystem::rename(part, path);
         std::cout << "screenshot: " << path.string() << "\n";
     }
 
@@ -301,9 +357,9 @@ protected:
         ASSERT_TRUE(driver->stop()) << "processes of the studio outlived it";
         driver = WebDriver::start(world.environment(), world.log_folder());
         ASSERT_TRUE(driver) << "WebKitWebDriver did not start again";
-        const auto session = driver->create_session(launch(), std::chrono::seconds(30));
+        const auto session = driver->create_session(launch(), kWait);
         ASSERT_TRUE(session) << "no session with the restarted studio: " << session.error();
-        const auto ready = wait_for_desktop_page(*driver, std::chrono::seconds(20));
+        const auto ready = wait_for_desktop_page(*driver, kWait);
         ASSERT_TRUE(ready) << ready.error();
     }
 };
@@ -323,9 +379,7 @@ TEST_F(StudioFlowTest, AWholeSessionSurvivesARestart) {
                                                            {"params", params},
                                                            {"markRatiosCustomized", false}});
     ASSERT_TRUE(updated.ok) << describe(updated);
-    page("setTimeout(() => location.reload(), 0); return true;");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(wait_for_desktop_page(*driver, std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(reload_page());
 
     ASSERT_EQ(step(kSaveKeyInDialog, PageJson::array({kApiKey})), true);
 
@@ -336,11 +390,17 @@ TEST_F(StudioFlowTest, AWholeSessionSurvivesARestart) {
     const PageJson filled = step(kFillTitlesAndRatios, PageJson::array({kMainTitle, kSubTitle, ratios}));
     ASSERT_EQ(filled["ratios"], ratios) << filled;
     ASSERT_EQ(filled["main"], kMainTitle);
+    // The card's edits are saved a moment after the typing; the dispatch goes out once they are.
+    ASSERT_TRUE(wait_for_store([&](const PageJson& payload) {
+        const PageJson& stored = payload["activeProject"]["generatorCards"].at(0)["params"];
+        return stored["mainTitle"] == kMainTitle && stored["subTitle"] == kSubTitle &&
+               sorted(stored["aspectRatios"]) == ratios;
+    })) << "the card's titles and ratios were not saved";
 
     const PageJson dispatch_label = step(kDispatch);
     ASSERT_TRUE(dispatch_label["label"].is_string()) << dispatch_label;
     std::cout << "dispatch: " << dispatch_label.dump() << "\n";
-    const PageJson covers = step(kWaitForCovers, PageJson::array({2}));
+    const PageJson covers = show_cards(1, 2, 2);
     ASSERT_EQ(covers.size(), 2u) << covers << " tasks created: " << generation.tasks();
     std::set<std::string> cover_ratios;
     for (const auto& cover : covers) {
@@ -354,39 +414,41 @@ TEST_F(StudioFlowTest, AWholeSessionSurvivesARestart) {
     EXPECT_EQ(history["tags"].size(), 2u) << history;
     for (const auto& title : history["titles"]) EXPECT_EQ(title, kMainTitle) << history;
 
-    EXPECT_EQ(step(kDerive), 2);
+    ASSERT_EQ(step(kDerive), true);
+    show_cards(2, 2, 2);
 
     // Exported through the save dialog, answered as a person would: a path typed, Enter.
     std::filesystem::create_directories(world.outside_folder());
     const auto exported = world.outside_folder() / "exported-cover.png";
     ASSERT_EQ(step(kStartSaveAs), true);
-    const auto dialog = file_dialog(world);
-    ASSERT_TRUE(dialog) << "no save dialog";
-    ASSERT_TRUE(xdotool(world, {"windowfocus", "--sync", *dialog}));
-    ASSERT_TRUE(xdotool(world, {"key", "--clearmodifiers", "ctrl+a"}));
-    ASSERT_TRUE(xdotool(world, {"type", "--delay", "10", exported.string()}));
-    ASSERT_TRUE(xdotool(world, {"key", "Return"}));
+    const std::string dialog = save_dialog(world);
+    ASSERT_FALSE(dialog.empty()) << "no save dialog";
+    ASSERT_TRUE(save_dialog_to(world, dialog, exported));
     ASSERT_TRUE(wait_for_file(exported)) << exported;
     EXPECT_EQ(read_file_bytes(exported), generation.cover_bytes());
     EXPECT_EQ(step(kWaitForNote, PageJson::array({"高清封面已另存到本地"})), true);
-    EXPECT_EQ(step(kDeleteOneResult), 1);
+
+    ASSERT_EQ(step(kDeleteOneResult), true);
+    show_cards(2, 1, 1);
 
     const PageJson first_theme = step(kSnapshot)["theme"];
-    photograph("canvas-" + first_theme.get<std::string>());
+    ASSERT_NO_FATAL_FAILURE(photograph("canvas-" + first_theme.get<std::string>(), 2, 1, 1));
     const PageJson second_theme = step(kToggleTheme);
     ASSERT_TRUE(second_theme.is_string()) << second_theme;
     ASSERT_NE(second_theme, first_theme);
-    photograph("canvas-" + second_theme.get<std::string>());
+    ASSERT_NO_FATAL_FAILURE(photograph("canvas-" + second_theme.get<std::string>(), 2, 1, 1));
 
+    // Everything is stored before the studio ends: the theme, two generator cards, one result.
+    ASSERT_TRUE(wait_for_store([&](const PageJson& payload) {
+        const PageJson& project = payload["activeProject"];
+        return payload["settings"]["theme"] == second_theme && project["generatorCards"].size() == 2 &&
+               project["resultCards"].size() == 1;
+    })) << "the session was not stored";
+    show_cards(2, 1, 1);
     const PageJson before = step(kSnapshot);
-    restart_studio();
-    if (HasFatalFailure()) return;
-    PageJson after = step(kSnapshot);
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (after["covers"] != before["covers"] && std::chrono::steady_clock::now() < settle) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        after = step(kSnapshot);
-    }
+    ASSERT_NO_FATAL_FAILURE(restart_studio());
+    show_cards(2, 1, 1);
+    const PageJson after = step(kSnapshot);
     EXPECT_EQ(after, before);
     EXPECT_EQ(before["titles"].size(), 2u) << before;
     EXPECT_EQ(before["covers"], 1) << before;
