@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace lumacrest::test {
