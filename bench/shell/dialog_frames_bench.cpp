@@ -5,7 +5,8 @@
 // same cycles run again with that blur switched off by an injected style, and both run first over
 // the canvas of the starter card alone, in the same run, so the rows differ by the blur or by the
 // cards. Putting in the style restyles the whole page, so each set of cycles begins with one that
-// is not counted.
+// is not counted. WebKit paints with Skia on the GPU by default, which here is Mesa's software
+// rasteriser; WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 in the environment makes it paint on the CPU.
 
 #include "shell_bench.h"
 
