@@ -5,13 +5,13 @@
 // an image card.
 
 #include "e2e/os_drag.h"
+#include "e2e/save_dialog.h"
 #include "e2e/studio_test.h"
 
 #include "support/image_fixtures.h"
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace lumacrest::test {
@@ -223,27 +223,6 @@ protected:
         ASSERT_EQ(states.empty() ? "" : states.back(), "cover") << testing::PrintToString(states) << card;
     }
 
-    // The save dialog is the toolkit's own window beside the studio's: its id, or empty when
-    // none shows within the wait. The page's tooltips are windows of the studio too, but small.
-    std::string save_dialog() {
-        const auto main_window = xdotool(world, {"search", "--onlyvisible", "--name", "^Lumacrest$"});
-        if (!main_window || main_window->empty()) return {};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto windows = xdotool(world, {"search", "--onlyvisible", "--name", "."});
-            std::istringstream ids(windows.value_or(""));
-            for (std::string id; std::getline(ids, id);)
-                if (!id.empty() && main_window->find(id) == std::string::npos && is_dialog_sized(id)) return id;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return {};
-    }
-
-    bool is_dialog_sized(const std::string& id) {
-        const auto box = window_box(world, id);
-        return box && box->width >= 400 && box->height >= 300;
-    }
-
     // The states the one result card showed, in order, until it shows `last` (or the wait ends),
     // and the card as it was then.
     std::pair<std::vector<std::string>, PageJson> watch_result_card(std::string_view last,
@@ -351,14 +330,10 @@ TEST_F(CanvasCardsTest, CoverIsSavedThroughTheSaveDialog) {
     ASSERT_NO_FATAL_FAILURE(generate_cover());
 
     ASSERT_TRUE(wait_in_page(*driver, kClickButton, PageJson::array({"另存为"})).is_string());
-    const std::string dialog = save_dialog();
+    const std::string dialog = save_dialog(world);
     ASSERT_FALSE(dialog.empty()) << "no save dialog appeared";
     const std::filesystem::path target = world.outside_folder() / "saved cover.png";
-    // The name field has the focus, and a whole path typed there chooses the folder too.
-    ASSERT_TRUE(xdotool(world, {"windowfocus", "--sync", dialog, "sleep", "0.3", "key", "ctrl+a"}));
-    // `type` takes every argument after it as text.
-    ASSERT_TRUE(xdotool(world, {"type", "--delay", "5", target.string()}));
-    ASSERT_TRUE(xdotool(world, {"key", "Return"}));
+    ASSERT_TRUE(save_dialog_to(world, dialog, target));
     ASSERT_EQ(wait_in_page(*driver, kToastShown, PageJson::array({"高清封面已另存到本地"})), true)
         << "the save was not reported";
     const auto saved = read_file_bytes(target);
@@ -370,7 +345,7 @@ TEST_F(CanvasCardsTest, CancelledSaveDialogWritesNothingAndReportsNoSave) {
     ASSERT_NO_FATAL_FAILURE(generate_cover());
 
     ASSERT_TRUE(wait_in_page(*driver, kClickButton, PageJson::array({"另存为"})).is_string());
-    const std::string dialog = save_dialog();
+    const std::string dialog = save_dialog(world);
     ASSERT_FALSE(dialog.empty()) << "no save dialog appeared";
     ASSERT_TRUE(xdotool(world, {"windowfocus", "--sync", dialog, "sleep", "0.3", "key", "Escape"}));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -385,7 +360,7 @@ TEST_F(CanvasCardsTest, CancelledSaveDialogWritesNothingAndReportsNoSave) {
     EXPECT_TRUE(files_below(world.outside_folder()).empty());
     // The save button works again after a cancel.
     EXPECT_TRUE(wait_in_page(*driver, kClickButton, PageJson::array({"另存为"})).is_string());
-    EXPECT_FALSE(save_dialog().empty()) << "the save dialog did not open again after a cancel";
+    EXPECT_FALSE(save_dialog(world).empty()) << "the save dialog did not open again after a cancel";
 }
 
 }  // namespace

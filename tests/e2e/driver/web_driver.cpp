@@ -136,6 +136,11 @@ DriverResult WebDriver::execute(std::string_view script, const PageJson& args) {
     return request("POST", "/session/" + m_session_id + "/execute/sync", &body, std::chrono::seconds(30));
 }
 
+DriverResult WebDriver::screenshot() {
+    if (!has_session()) return std::unexpected("no session");
+    return request("GET", "/session/" + m_session_id + "/screenshot", nullptr, std::chrono::seconds(30));
+}
+
 DriverResult WebDriver::delete_session() {
     if (!has_session()) return PageJson();
     const std::string path = "/session/" + m_session_id;

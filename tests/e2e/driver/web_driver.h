@@ -55,6 +55,8 @@ public:
     DriverResult execute_async(std::string_view script, const PageJson& args, std::chrono::milliseconds timeout);
     DriverResult execute(std::string_view script, const PageJson& args = PageJson::array());
     DriverResult delete_session();
+    // The page's viewport as the browser draws it: a PNG as Base64 text.
+    DriverResult screenshot();
     // Ends the session if one is open, then the driver's process group. Answers whether every
     // process of the group is gone.
     bool stop();
