@@ -1,0 +1,354 @@
+// The memory of the studio's web process with a canvas of 300 finished result cards whose covers
+// are stored at 2048 x 2730, half JPEG and half PNG: every card fitted into the view until each
+// cover has loaded, then the view moved across the whole canvas at 100 % so that every card was
+// shown at that zoom, then everything fitted again. The web process's resident and proportional
+// set sizes are printed for each stage beside the goal of 1 GiB, with the highest resident size
+// sampled while the stage ran; decoding every cover at its full size would take about 6.5 GiB. The
+// machine is shared: a web process that passes the ceiling (or leaves too little memory free) is
+// ended, and the stage reported as over it.
+
+#include "shell_bench.h"
+
+#include "support/image_fixtures.h"
+#include "util/ids.h"
+#include "workspace/data_root_layout.h"
+#include "workspace/database.h"
+#include "workspace/workspace_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace lumacrest::bench {
+namespace {
+
+constexpr int kCovers = 300;
+constexpr int kColumns = 20;
+constexpr std::uint32_t kCoverWidth = 2048;
+constexpr std::uint32_t kCoverHeight = 2730;
+constexpr double kFirstCardX = 600;
+constexpr double kFirstCardY = 80;
+constexpr double kColumnStep = 312;
+constexpr double kRowStep = 560;
+constexpr int kEncoders = 4;
+constexpr double kGoalMib = 1024;
+constexpr auto kIdle = std::chrono::seconds(5);
+constexpr auto kLoadTimeout = std::chrono::seconds(240);
+constexpr double kCeilingMib = 8192;
+constexpr double kLeastAvailableMib = 4096;
+constexpr auto kSampleEvery = std::chrono::milliseconds(200);
+
+// A picture of its own for each cover: gradients shifted by the index and a coarse checker.
+void fill_cover_row(int index, std::uint32_t y, std::span<std::uint8_t> row, int channels) {
+    for (std::uint32_t x = 0; x < kCoverWidth; ++x) {
+        std::uint8_t* pixel = row.data() + std::size_t{x} * static_cast<std::size_t>(channels);
+        pixel[0] = static_cast<std::uint8_t>(x * 255 / kCoverWidth + static_cast<unsigned>(index) * 47);
+        pixel[1] = static_cast<std::uint8_t>(y * 255 / kCoverHeight + static_cast<unsigned>(index) * 13);
+        pixel[2] = static_cast<std::uint8_t>(((x / 64) ^ (y / 64)) * 16 + static_cast<unsigned>(index) * 7);
+    }
+}
+
+// Even covers are JPEG, odd ones PNG, as the service delivers either.
+test::Bytes encode_cover(int index) {
+    if (index % 2 == 0)
+        return test::encode_jpeg({kCoverWidth, kCoverHeight, test::JpegColor::Rgb, 92, false},
+                                 [index](std::uint32_t y, std::span<std::uint8_t> row) { fill_cover_row(index, y, row, 3); });
+    const test::PngEncoding png{kCoverWidth, kCoverHeight, PNG_COLOR_TYPE_RGB, 8, 3, false, 3};
+    return test::encode_png(png, nullptr,
+                            [index](std::uint32_t y, std::span<std::uint8_t> row) { fill_cover_row(index, y, row, 3); });
+}
+
+// The covers written under the covers folder with the engine's names, by a few threads at once.
+std::vector<std::filesystem::path> write_covers(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths(kCovers);
+    for (int i = 0; i < kCovers; ++i)
+        paths[static_cast<std::size_t>(i)] = folder / ("cover_" + new_id("") + (i % 2 == 0 ? ".jpg" : ".png"));
+    std::vector<std::jthread> encoders;
+    for (int e = 0; e < kEncoders; ++e) {
+        encoders.emplace_back([&paths, e] {
+            for (int i = e; i < kCovers; i += kEncoders) {
+                const auto bytes = encode_cover(i);
+                std::ofstream(paths[static_cast<std::size_t>(i)], std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            }
+        });
+    }
+    return paths;
+}
+
+template <typename... Values>
+void insert_row(const db::Connection& conn, std::string_view sql, const Values&... values) {
+    auto statement = db::Statement::prepare(conn, std::string(sql));
+    if (!statement) fail(statement.error().to_string());
+    statement->bind_all(values...);
+    if (auto ran = statement->run(); !ran) fail(ran.error().to_string());
+}
+
+// One generator card with one batch of 300 succeeded result cards in the first project, in rows
+// of 20. The store is closed again before the studio opens the data root.
+void seed_canvas(const std::filesystem::path& data_root) {
+    auto opened = WorkspaceStore::open(data_root);
+    if (!opened) fail(opened.error().to_string());
+    const std::shared_ptr<WorkspaceStore> store = *opened;
+    const auto projects = store->list_projects();
+    if (!projects || projects->empty()) fail("the new data root has no project");
+    const std::string project = projects->front().id;
+    const auto covers = write_covers(store->managed_dir(kCoversFolder));
+
+    auto guard = store->lock_conn();
+    if (!guard) fail(guard.error().to_string());
+    const auto& conn = guard->conn();
+    auto tx = db::Transaction::begin(conn, db::TxMode::Immediate);
+    if (!tx) fail(tx.error().to_string());
+    const std::int64_t at = 1'700'000'000;
+    GeneratorCardParams params;
+    params.main_title = "三分钟看懂爆款封面";
+    params.aspect_ratios = {"3:4"};
+    const std::string params_text = to_json_text(params);
+    insert_row(conn,
+               "INSERT INTO generator_cards (id, project_id, workflow_id, source_result_card_id, pos_x, pos_y, "
+               "params_json, created_at, updated_at) VALUES ('gen_bench', ?1, 'viral_cover_recreate_v1', NULL, 80, 80, "
+               "?2, ?3, ?3)",
+               project, params_text, at);
+    insert_row(conn,
+               "INSERT INTO generation_batches (id, project_id, generator_card_id, workflow_id, requires_persona, "
+               "batch_index, quality_tier, bound_model, resolution, prompt_snapshot, params_snapshot_json, "
+               "created_at) VALUES ('batch_bench', ?1, 'gen_bench', 'viral_cover_recreate_v1', 1, 1, '2K', "
+               "'gpt-image-2-6/sunburst-image-to-image', '2K', 'prompt', ?2, ?3)",
+               project, params_text, at);
+    for (int i = 0; i < kCovers; ++i) {
+        const std::string n = std::to_string(i);
+        insert_row(conn,
+                   "INSERT INTO result_cards (id, job_id, project_id, batch_id, generator_card_id, aspect_ratio, "
+                   "title_snapshot, pos_x, pos_y, status, task_id, history_cover_id, local_file_path, created_at, "
+                   "updated_at) VALUES (?1, ?2, ?3, 'batch_bench', 'gen_bench', '3:4', '三分钟看懂爆款封面', ?4, ?5, "
+                   "'succeeded', ?6, ?7, ?8, ?9, ?9)",
+                   "res_" + n, "job_" + n, project, kFirstCardX + kColumnStep * (i % kColumns),
+                   kFirstCardY + kRowStep * (i / kColumns), "task_" + n, "hist_" + n,
+                   covers[static_cast<std::size_t>(i)].string(), at + i);
+    }
+    if (auto committed = tx->commit(); !committed) fail(committed.error().to_string());
+}
+
+constexpr std::string_view kPageHelpers = R"js(
+if (window.__covers) return true;
+const pane = () => document.querySelector('.react-flow__pane');
+const view = () => {
+  const text = document.querySelector('.react-flow__viewport').style.transform;
+  const [x, y, zoom] = text.match(/-?[\d.e-]+/g).map(Number);
+  return {x, y, zoom};
+};
+const covers = () => [...document.querySelectorAll('.pop-card-result img[alt^="封面 "]')];
+const loaded = (image) => image.complete && image.naturalWidth > 0;
+const inView = (image) => {
+  const box = pane().getBoundingClientRect();
+  const own = image.getBoundingClientRect();
+  return own.right > box.left && own.left < box.right && own.bottom > box.top && own.top < box.bottom;
+};
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The canvas and its dock appear once the studio's first answers are in.
+const click = async (label) => {
+  let button = null;
+  for (const until = performance.now() + 30000; !button && performance.now() < until; await sleep(50))
+    button = document.querySelector(`button[aria-label="${label}"]`);
+  if (!button) throw new Error(`no button ${label}`);
+  button.click();
+  await sleep(400);
+};
+// Waits until `count` covers, or every cover in view when none is given, have loaded.
+const waitLoaded = async (count, timeout) => {
+  const started = performance.now();
+  for (;;) {
+    const all = covers();
+    const wanted = count ? all : all.filter(inView);
+    const done = wanted.filter(loaded);
+    const enough = count ? all.length >= count : wanted.length > 0;
+    if (enough && done.length === wanted.length) {
+      return {ms: performance.now() - started, covers: wanted.length, natural: done[0].naturalWidth, ids: done.map(
+        (image) => image.closest('.react-flow__node').dataset.id)};
+    }
+    if (performance.now() - started > timeout) return {timedOut: true, covers: wanted.length, loaded: done.length};
+    await sleep(50);
+  }
+};
+// A drag of the bare canvas by (dx, dy), as the pointer makes it.
+const drag = async (dx, dy) => {
+  const box = pane().getBoundingClientRect();
+  const x = box.left + box.width / 2, y = box.top + box.height / 2;
+  const event = (type, at, buttons) => new MouseEvent(type, {bubbles: true, cancelable: true, view: window,
+    clientX: at[0], clientY: at[1], button: 0, buttons});
+  pane().dispatchEvent(event('mousedown', [x, y], 1));
+  for (let step = 1; step <= 4; step++) {
+    window.dispatchEvent(event('mousemove', [x + dx * step / 4, y + dy * step / 4], 1));
+    await sleep(16);
+  }
+  window.dispatchEvent(event('mouseup', [x + dx, y + dy], 0));
+  await sleep(100);
+};
+window.__covers = {pane, view, click, waitLoaded, drag, shown: new Set()};
+return true;
+)js";
+
+constexpr std::string_view kFitAll = R"js(
+const [count, timeout] = args;
+await window.__covers.click('居中适配查看全部卡片');
+const result = await window.__covers.waitLoaded(count, timeout);
+return {...result, ids: undefined, zoom: window.__covers.view().zoom};
+)js";
+
+constexpr std::string_view kActualSize = R"js(
+await window.__covers.click('重置缩放比例为100%');
+const box = window.__covers.pane().getBoundingClientRect();
+return {width: box.width, height: box.height, zoom: window.__covers.view().zoom};
+)js";
+
+// Moves the view so that the canvas point is in the middle of the canvas, then waits for the covers
+// in view; answers how many cards have been shown loaded at this zoom so far.
+constexpr std::string_view kShowAt = R"js(
+const [x, y, timeout] = args;
+const c = window.__covers;
+const box = c.pane().getBoundingClientRect();
+const before = c.view();
+await c.drag(box.width / 2 - x * before.zoom - before.x, box.height / 2 - y * before.zoom - before.y);
+const result = await c.waitLoaded(0, timeout);
+if (result.timedOut) return result;
+result.ids.forEach((id) => c.shown.add(id));
+return {ms: result.ms, covers: result.covers, natural: result.natural, shown: c.shown.size, zoom: c.view().zoom};
+)js";
+
+double available_mib() {
+    std::ifstream in("/proc/meminfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("MemAvailable:")) return std::stod(line.substr(13)) / 1024;
+    return 0;
+}
+
+// The web process's highest resident size while a stage runs, sampled by a thread of its own,
+// which ends the web process when it passes the ceiling.
+class MemoryWatch {
+public:
+    explicit MemoryWatch(const OpenHost& open) : m_open(open), m_thread([this](std::stop_token stop) { run(stop); }) {}
+
+    // The highest sample since the last call.
+    TreeMemory take_peak() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_peak, TreeMemory{});
+    }
+
+private:
+    void run(std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const TreeMemory now = web_process_memory(m_open);
+            {
+                std::lock_guard lock(m_mutex);
+                if (now.rss_mib > m_peak.rss_mib) m_peak = now;
+            }
+            const double available = available_mib();
+            if (now.rss_mib > kCeilingMib || available < kLeastAvailableMib) {
+                std::printf("web process at %.0f MiB RSS with %.0f MiB left free: past the ceiling of %.0f MiB "
+                            "(or %.0f MiB free), ended\n",
+                            now.rss_mib, available, kCeilingMib, kLeastAvailableMib);
+                std::fflush(stdout);
+                for (const pid_t pid : test::process_tree(m_open.driver->pid())) {
+                    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+                    std::string name;
+                    std::getline(comm, name);
+                    if (name.starts_with("WebKitWebProces")) ::kill(pid, SIGKILL);
+                }
+                return;
+            }
+            std::this_thread::sleep_for(kSampleEvery);
+        }
+    }
+
+    const OpenHost& m_open;
+    std::mutex m_mutex;
+    TreeMemory m_peak;
+    std::jthread m_thread;
+};
+
+PageJson checked(PageJson result, std::string_view stage) {
+    if (!result.is_object() || result.contains("timedOut")) fail(std::string(stage) + ": " + result.dump());
+    return result;
+}
+
+void print_stage(std::string_view stage, const TreeMemory& idle, const TreeMemory& peak, double load_ms) {
+    print_row(stage, {idle.rss_mib, idle.pss_mib, std::max(idle.rss_mib, peak.rss_mib), load_ms});
+}
+
+void print_memory_goal(std::string_view what, double mib) {
+    std::printf("%-28s%16.1f   goal at most %.0f MiB: %s\n", std::string(what).c_str(), mib, kGoalMib,
+                mib <= kGoalMib ? "met" : "NOT MET");
+    std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace lumacrest::bench
+
+int main() {
+    using namespace lumacrest::bench;
+    lumacrest::test::adopt_orphaned_descendants();
+    auto world = std::make_unique<lumacrest::test::StudioEnvironment>();
+    const double seeding_started = wall_clock_ms();
+    seed_canvas(world->data_root());
+    std::printf("seeded %d covers of %u x %u in %.1f s\n", kCovers, kCoverWidth, kCoverHeight,
+                (wall_clock_ms() - seeding_started) / 1000);
+
+    OpenHost open = open_host(Host::Studio, std::move(world));
+    in_page(open, kPageHelpers);
+    MemoryWatch watch(open);
+    const auto timeout_ms = std::chrono::duration<double, std::milli>(kLoadTimeout).count();
+    const auto script_timeout = kLoadTimeout + std::chrono::seconds(30);
+    double highest = 0;
+    const auto stage_done = [&](std::string_view stage, double load_ms) {
+        std::this_thread::sleep_for(kIdle);
+        const TreeMemory idle = web_process_memory(open);
+        const TreeMemory peak = watch.take_peak();
+        print_stage(stage, idle, peak, load_ms);
+        highest = std::max({highest, idle.rss_mib, peak.rss_mib});
+    };
+    print_header("web process memory", {"idle RSS MiB", "idle PSS MiB", "peak RSS MiB", "loaded ms"});
+
+    const PageJson fitted = checked(in_page(open, kFitAll, PageJson::array({kCovers, timeout_ms}), script_timeout), "fit all");
+    stage_done("all fitted", fitted["ms"].get<double>());
+
+    const PageJson actual = checked(in_page(open, kActualSize), "100 %");
+    const double across = actual["width"].get<double>() * 0.9;
+    const double down = actual["height"].get<double>() * 0.9;
+    const double right = kFirstCardX + kColumnStep * kColumns;
+    const double bottom = kFirstCardY + kRowStep * ((kCovers + kColumns - 1) / kColumns);
+    int steps = 0;
+    int shown = 0;
+    int natural_at_100 = 0;
+    double slowest_step_ms = 0;
+    bool leftwards = false;
+    for (double y = kFirstCardY + down / 2; y - down / 2 < bottom; y += down, leftwards = !leftwards) {
+        std::vector<double> xs;
+        for (double x = kFirstCardX + across / 2; x - across / 2 < right; x += across) xs.push_back(x);
+        if (leftwards) std::ranges::reverse(xs);
+        for (const double x : xs) {
+            const PageJson step =
+                checked(in_page(open, kShowAt, PageJson::array({x, y, timeout_ms}), script_timeout), "sweep");
+            shown = step["shown"].get<int>();
+            natural_at_100 = step["natural"].get<int>();
+            slowest_step_ms = std::max(slowest_step_ms, step["ms"].get<double>());
+            ++steps;
+        }
+    }
+    if (shown < kCovers) fail("the sweep showed " + std::to_string(shown) + " of the cards at 100 %");
+    stage_done("swept at 100 %, slowest", slowest_step_ms);
+
+    const PageJson refitted =
+        checked(in_page(open, kFitAll, PageJson::array({kCovers, timeout_ms}), script_timeout), "fit again");
+    stage_done("all fitted again", refitted["ms"].get<double>());
+
+    std::printf("\nfit-all zoom %.3f, covers loaded %d px wide there and %d px wide at 100 %%; sweep: %d steps, "
+                "%d cards shown\n",
+                fitted["zoom"].get<double>(), fitted["natural"].get<int>(), natural_at_100, steps, shown);
+    print_memory_goal("highest RSS", highest);
+    return 0;
+}
