@@ -115,7 +115,8 @@ void StudioWindow::activate(GtkApplication* application) {
     WebKitWebContext* context = webkit_web_context_get_default();
     if (m_options.automation) allow_automation(context, &m_web_view);
     m_app_scheme = std::make_unique<AppScheme>(context, m_shell, m_configuration.content_security_policy);
-    m_asset_scheme = std::make_unique<AssetScheme>(context);
+    m_asset_scheme = std::make_unique<AssetScheme>(
+        context, [&services = m_shell.services()](std::function<void()> task) { services.run_on_main(std::move(task)); });
     m_web_view = create_web_view(context);
     m_app_scheme->serve_web_view(m_web_view);
     m_asset_scheme->serve_web_view(m_web_view);
