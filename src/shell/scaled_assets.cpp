@@ -13,40 +13,47 @@ std::optional<ScaledAsset> make_scaled_asset(const ScaledAssetKey& key) {
     return ScaledAsset{.whole_file = false, .bytes = std::move((*scaled)->webp)};
 }
 
-struct ScaledAssets::Job {
-    ScaledAssetKey key;
-    Answer answer;
-};
-
 ScaledAssets::ScaledAssets(RunOnMain run_on_main, std::size_t cache_bytes, int workers)
     : m_run_on_main(std::move(run_on_main)), m_cache(std::make_shared<ScaledAssetCache>(cache_bytes)) {
-    m_workers = g_thread_pool_new_full(run_job, this, drop_job, workers, FALSE, nullptr);
+    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this](std::stop_token stop) { work(stop); });
 }
 
-ScaledAssets::~ScaledAssets() { g_thread_pool_free(m_workers, TRUE, TRUE); }
+ScaledAssets::~ScaledAssets() {
+    for (auto& worker : m_workers) worker.request_stop();
+    m_workers.clear();
+}
 
 void ScaledAssets::request(const ScaledAssetKey& key, Answer answer) {
     if (const ScaledAsset* cached = m_cache->find(key)) {
         answer(*cached);
         return;
     }
-    g_thread_pool_push(m_workers, new Job{key, std::move(answer)}, nullptr);
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(Job{key, std::move(answer)});
+    }
+    m_queued.notify_one();
 }
 
-void ScaledAssets::run_job(gpointer job_data, gpointer self_data) {
-    std::unique_ptr<Job> job(static_cast<Job*>(job_data));
-    auto& self = *static_cast<ScaledAssets*>(self_data);
-    // Nothing may unwind into the pool's C frames.
-    try {
-        auto made = std::make_shared<std::optional<ScaledAsset>>(make_scaled_asset(job->key));
-        auto shared_job = std::shared_ptr<Job>(std::move(job));
-        self.m_run_on_main([cache = self.m_cache, made, shared_job] {
-            if (*made) cache->insert(shared_job->key, **made);
-            shared_job->answer(*made);
-        });
-    } catch (...) {}
+void ScaledAssets::work(std::stop_token stop) {
+    for (;;) {
+        std::optional<Job> job;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_queued.wait(lock, stop, [this] { return !m_jobs.empty(); })) return;
+            job.emplace(std::move(m_jobs.front()));
+            m_jobs.pop_front();
+        }
+        // An exception must not end the thread, and with it the process.
+        try {
+            auto made = std::make_shared<std::optional<ScaledAsset>>(make_scaled_asset(job->key));
+            auto done = std::make_shared<Job>(std::move(*job));
+            m_run_on_main([cache = m_cache, made, done] {
+                if (*made) cache->insert(done->key, **made);
+                done->answer(*made);
+            });
+        } catch (...) {}
+    }
 }
-
-void ScaledAssets::drop_job(gpointer job) { delete static_cast<Job*>(job); }
 
 }  // namespace lumacrest

@@ -6,10 +6,14 @@
 
 #include "shell/scaled_asset_cache.h"
 
-#include <glib.h>
-
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 namespace lumacrest {
 
@@ -36,14 +40,21 @@ public:
     void request(const ScaledAssetKey& key, Answer answer);
 
 private:
-    struct Job;
-    static void run_job(gpointer job, gpointer self);
-    static void drop_job(gpointer job);
+    struct Job {
+        ScaledAssetKey key;
+        Answer answer;
+    };
+    void work(std::stop_token stop);
 
     RunOnMain m_run_on_main;
     // Shared with answers still on their way to the window's thread.
     std::shared_ptr<ScaledAssetCache> m_cache;
-    GThreadPool* m_workers = nullptr;
+    // Jobs pass to the workers behind a lock of our own, so the hand-over is one the sanitizers see.
+    std::mutex m_mutex;
+    std::condition_variable_any m_queued;
+    std::deque<Job> m_jobs;
+    // Last, so the workers are stopped and joined before the queue they take from goes.
+    std::vector<std::jthread> m_workers;
 };
 
 }  // namespace lumacrest

@@ -6,6 +6,7 @@
 #include "support/image_fixtures.h"
 #include "support/temp_dir.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
