@@ -1,11 +1,12 @@
 // The memory of the studio's web process with a canvas of 300 finished result cards whose covers
 // are stored at 2048 x 2730, half JPEG and half PNG: every card fitted into the view until each
 // cover has loaded, then the view moved across the whole canvas at 100 % so that every card was
-// shown at that zoom, then everything fitted again. The web process's resident and proportional
-// set sizes are printed for each stage beside the goal of 1 GiB, with the highest resident size
-// sampled while the stage ran; decoding every cover at its full size would take about 6.5 GiB. The
-// machine is shared: a web process that passes the ceiling (or leaves too little memory free) is
-// ended, and the stage reported as over it.
+// shown at that zoom, then everything fitted again. Beside it, in the same run, the same canvas with
+// covers of 24 x 32 pixels: the page's own floor. The web process's resident and proportional set
+// sizes are printed for each stage beside the goal of 1 GiB, with the highest resident size sampled
+// while the stage ran; decoding every cover at its full size would take about 6.5 GiB. The machine
+// is shared: a web process that passes the ceiling (or leaves too little memory free) is ended,
+// and the run fails.
 
 #include "shell_bench.h"
 
@@ -28,8 +29,15 @@ namespace {
 
 constexpr int kCovers = 300;
 constexpr int kColumns = 20;
-constexpr std::uint32_t kCoverWidth = 2048;
-constexpr std::uint32_t kCoverHeight = 2730;
+
+struct CoverSize {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+// The covers as the service stores them, and covers of almost no pixels on the same canvas: the
+// web process's own floor, which no way of serving covers can go below.
+constexpr CoverSize kStoredCovers{2048, 2730};
+constexpr CoverSize kTinyCovers{24, 32};
 constexpr double kFirstCardX = 600;
 constexpr double kFirstCardY = 80;
 constexpr double kColumnStep = 312;
@@ -38,40 +46,41 @@ constexpr int kEncoders = 4;
 constexpr double kGoalMib = 1024;
 constexpr auto kIdle = std::chrono::seconds(5);
 constexpr auto kLoadTimeout = std::chrono::seconds(240);
+// One step of the sweep loads a few covers.
+constexpr double kStepTimeoutMs = 30000;
 constexpr double kCeilingMib = 8192;
 constexpr double kLeastAvailableMib = 4096;
 constexpr auto kSampleEvery = std::chrono::milliseconds(200);
 
 // A picture of its own for each cover: gradients shifted by the index and a coarse checker.
-void fill_cover_row(int index, std::uint32_t y, std::span<std::uint8_t> row, int channels) {
-    for (std::uint32_t x = 0; x < kCoverWidth; ++x) {
+void fill_cover_row(CoverSize size, int index, std::uint32_t y, std::span<std::uint8_t> row, int channels) {
+    for (std::uint32_t x = 0; x < size.width; ++x) {
         std::uint8_t* pixel = row.data() + std::size_t{x} * static_cast<std::size_t>(channels);
-        pixel[0] = static_cast<std::uint8_t>(x * 255 / kCoverWidth + static_cast<unsigned>(index) * 47);
-        pixel[1] = static_cast<std::uint8_t>(y * 255 / kCoverHeight + static_cast<unsigned>(index) * 13);
+        pixel[0] = static_cast<std::uint8_t>(x * 255 / size.width + static_cast<unsigned>(index) * 47);
+        pixel[1] = static_cast<std::uint8_t>(y * 255 / size.height + static_cast<unsigned>(index) * 13);
         pixel[2] = static_cast<std::uint8_t>(((x / 64) ^ (y / 64)) * 16 + static_cast<unsigned>(index) * 7);
     }
 }
 
 // Even covers are JPEG, odd ones PNG, as the service delivers either.
-test::Bytes encode_cover(int index) {
-    if (index % 2 == 0)
-        return test::encode_jpeg({kCoverWidth, kCoverHeight, test::JpegColor::Rgb, 92, false},
-                                 [index](std::uint32_t y, std::span<std::uint8_t> row) { fill_cover_row(index, y, row, 3); });
-    const test::PngEncoding png{kCoverWidth, kCoverHeight, PNG_COLOR_TYPE_RGB, 8, 3, false, 3};
-    return test::encode_png(png, nullptr,
-                            [index](std::uint32_t y, std::span<std::uint8_t> row) { fill_cover_row(index, y, row, 3); });
+test::Bytes encode_cover(CoverSize size, int index) {
+    const auto fill = [size, index](std::uint32_t y, std::span<std::uint8_t> row) {
+        fill_cover_row(size, index, y, row, 3);
+    };
+    if (index % 2 == 0) return test::encode_jpeg({size.width, size.height, test::JpegColor::Rgb, 92, false}, fill);
+    return test::encode_png({size.width, size.height, PNG_COLOR_TYPE_RGB, 8, 3, false, 3}, nullptr, fill);
 }
 
 // The covers written under the covers folder with the engine's names, by a few threads at once.
-std::vector<std::filesystem::path> write_covers(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> write_covers(const std::filesystem::path& folder, CoverSize size) {
     std::vector<std::filesystem::path> paths(kCovers);
     for (int i = 0; i < kCovers; ++i)
         paths[static_cast<std::size_t>(i)] = folder / ("cover_" + new_id("") + (i % 2 == 0 ? ".jpg" : ".png"));
     std::vector<std::jthread> encoders;
     for (int e = 0; e < kEncoders; ++e) {
-        encoders.emplace_back([&paths, e] {
+        encoders.emplace_back([&paths, e, size] {
             for (int i = e; i < kCovers; i += kEncoders) {
-                const auto bytes = encode_cover(i);
+                const auto bytes = encode_cover(size, i);
                 std::ofstream(paths[static_cast<std::size_t>(i)], std::ios::binary)
                     .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             }
@@ -90,14 +99,14 @@ void insert_row(const db::Connection& conn, std::string_view sql, const Values&.
 
 // One generator card with one batch of 300 succeeded result cards in the first project, in rows
 // of 20. The store is closed again before the studio opens the data root.
-void seed_canvas(const std::filesystem::path& data_root) {
+void seed_canvas(const std::filesystem::path& data_root, CoverSize size) {
     auto opened = WorkspaceStore::open(data_root);
     if (!opened) fail(opened.error().to_string());
     const std::shared_ptr<WorkspaceStore> store = *opened;
     const auto projects = store->list_projects();
     if (!projects || projects->empty()) fail("the new data root has no project");
     const std::string project = projects->front().id;
-    const auto covers = write_covers(store->managed_dir(kCoversFolder));
+    const auto covers = write_covers(store->managed_dir(kCoversFolder), size);
 
     auto guard = store->lock_conn();
     if (!guard) fail(guard.error().to_string());
@@ -138,9 +147,8 @@ constexpr std::string_view kPageHelpers = R"js(
 if (window.__covers) return true;
 const pane = () => document.querySelector('.react-flow__pane');
 const view = () => {
-  const text = document.querySelector('.react-flow__viewport').style.transform;
-  const [x, y, zoom] = text.match(/-?[\d.e-]+/g).map(Number);
-  return {x, y, zoom};
+  const matrix = new DOMMatrix(getComputedStyle(document.querySelector('.react-flow__viewport')).transform);
+  return {x: matrix.e, y: matrix.f, zoom: matrix.a};
 };
 const covers = () => [...document.querySelectorAll('.pop-card-result img[alt^="封面 "]')];
 const loaded = (image) => image.complete && image.naturalWidth > 0;
@@ -166,9 +174,10 @@ const waitLoaded = async (count, timeout) => {
     const all = covers();
     const wanted = count ? all : all.filter(inView);
     const done = wanted.filter(loaded);
-    const enough = count ? all.length >= count : wanted.length > 0;
+    // A view with no card in it is done; the count of cards shown tells whether any was missed.
+    const enough = count ? all.length >= count : true;
     if (enough && done.length === wanted.length) {
-      return {ms: performance.now() - started, covers: wanted.length, natural: done[0].naturalWidth, ids: done.map(
+      return {ms: performance.now() - started, covers: wanted.length, natural: done.length ? done[0].naturalWidth : 0, ids: done.map(
         (image) => image.closest('.react-flow__node').dataset.id)};
     }
     if (performance.now() - started > timeout) return {timedOut: true, covers: wanted.length, loaded: done.length};
@@ -200,10 +209,17 @@ const result = await window.__covers.waitLoaded(count, timeout);
 return {...result, ids: undefined, zoom: window.__covers.view().zoom};
 )js";
 
+// Wheel turns over the middle of the canvas until the zoom is 100 %, as a hand would make it.
 constexpr std::string_view kActualSize = R"js(
-await window.__covers.click('重置缩放比例为100%');
-const box = window.__covers.pane().getBoundingClientRect();
-return {width: box.width, height: box.height, zoom: window.__covers.view().zoom};
+const c = window.__covers;
+const box = c.pane().getBoundingClientRect();
+for (let turn = 0; turn < 20 && Math.abs(c.view().zoom - 1) > 0.001; turn++) {
+  const steps = Math.log2(1 / c.view().zoom) / 0.002;
+  c.pane().dispatchEvent(new WheelEvent('wheel', {bubbles: true, cancelable: true, view: window, deltaMode: 0,
+    deltaY: -Math.max(-500, Math.min(500, steps)), clientX: box.left + box.width / 2, clientY: box.top + box.height / 2}));
+  await new Promise((resolve) => setTimeout(resolve, 200));
+}
+return {width: box.width, height: box.height, zoom: c.view().zoom};
 )js";
 
 // Moves the view so that the canvas point is in the middle of the canvas, then waits for the covers
@@ -215,7 +231,7 @@ const box = c.pane().getBoundingClientRect();
 const before = c.view();
 await c.drag(box.width / 2 - x * before.zoom - before.x, box.height / 2 - y * before.zoom - before.y);
 const result = await c.waitLoaded(0, timeout);
-if (result.timedOut) return result;
+if (result.timedOut) return {...result, before, after: c.view(), box: [box.width, box.height], at: [x, y]};
 result.ids.forEach((id) => c.shown.add(id));
 return {ms: result.ms, covers: result.covers, natural: result.natural, shown: c.shown.size, zoom: c.view().zoom};
 )js";
@@ -286,34 +302,48 @@ void print_memory_goal(std::string_view what, double mib) {
     std::fflush(stdout);
 }
 
-}  // namespace
-}  // namespace lumacrest::bench
+struct StageFigures {
+    std::string label;
+    TreeMemory idle;
+    TreeMemory peak;
+    double load_ms = 0;
+};
 
-int main() {
-    using namespace lumacrest::bench;
-    lumacrest::test::adopt_orphaned_descendants();
-    auto world = std::make_unique<lumacrest::test::StudioEnvironment>();
+struct CanvasRun {
+    std::vector<StageFigures> stages;
+    double fit_zoom = 0;
+    int natural_fitted = 0;
+    int natural_at_100 = 0;
+    int steps = 0;
+    double highest_rss = 0;
+};
+
+// One studio on a canvas of covers of the size: fitted, swept at 100 %, fitted again.
+CanvasRun run_canvas(CoverSize size) {
+    auto world = std::make_unique<test::StudioEnvironment>();
     const double seeding_started = wall_clock_ms();
-    seed_canvas(world->data_root());
-    std::printf("seeded %d covers of %u x %u in %.1f s\n", kCovers, kCoverWidth, kCoverHeight,
+    seed_canvas(world->data_root(), size);
+    std::printf("seeded %d covers of %u x %u in %.1f s\n", kCovers, size.width, size.height,
                 (wall_clock_ms() - seeding_started) / 1000);
+    std::fflush(stdout);
 
     OpenHost open = open_host(Host::Studio, std::move(world));
     in_page(open, kPageHelpers);
     MemoryWatch watch(open);
     const auto timeout_ms = std::chrono::duration<double, std::milli>(kLoadTimeout).count();
     const auto script_timeout = kLoadTimeout + std::chrono::seconds(30);
-    double highest = 0;
-    const auto stage_done = [&](std::string_view stage, double load_ms) {
+    CanvasRun run;
+    const auto stage_done = [&](std::string label, double load_ms) {
         std::this_thread::sleep_for(kIdle);
-        const TreeMemory idle = web_process_memory(open);
-        const TreeMemory peak = watch.take_peak();
-        print_stage(stage, idle, peak, load_ms);
-        highest = std::max({highest, idle.rss_mib, peak.rss_mib});
+        StageFigures stage{std::move(label), web_process_memory(open), watch.take_peak(), load_ms};
+        run.highest_rss = std::max({run.highest_rss, stage.idle.rss_mib, stage.peak.rss_mib});
+        run.stages.push_back(std::move(stage));
     };
-    print_header("web process memory", {"idle RSS MiB", "idle PSS MiB", "peak RSS MiB", "loaded ms"});
 
-    const PageJson fitted = checked(in_page(open, kFitAll, PageJson::array({kCovers, timeout_ms}), script_timeout), "fit all");
+    const PageJson fitted =
+        checked(in_page(open, kFitAll, PageJson::array({kCovers, timeout_ms}), script_timeout), "fit all");
+    run.fit_zoom = fitted["zoom"].get<double>();
+    run.natural_fitted = fitted["natural"].get<int>();
     stage_done("all fitted", fitted["ms"].get<double>());
 
     const PageJson actual = checked(in_page(open, kActualSize), "100 %");
@@ -321,9 +351,7 @@ int main() {
     const double down = actual["height"].get<double>() * 0.9;
     const double right = kFirstCardX + kColumnStep * kColumns;
     const double bottom = kFirstCardY + kRowStep * ((kCovers + kColumns - 1) / kColumns);
-    int steps = 0;
     int shown = 0;
-    int natural_at_100 = 0;
     double slowest_step_ms = 0;
     bool leftwards = false;
     for (double y = kFirstCardY + down / 2; y - down / 2 < bottom; y += down, leftwards = !leftwards) {
@@ -332,11 +360,11 @@ int main() {
         if (leftwards) std::ranges::reverse(xs);
         for (const double x : xs) {
             const PageJson step =
-                checked(in_page(open, kShowAt, PageJson::array({x, y, timeout_ms}), script_timeout), "sweep");
+                checked(in_page(open, kShowAt, PageJson::array({x, y, kStepTimeoutMs}), script_timeout), "sweep");
             shown = step["shown"].get<int>();
-            natural_at_100 = step["natural"].get<int>();
+            run.natural_at_100 = std::max(run.natural_at_100, step["natural"].get<int>());
             slowest_step_ms = std::max(slowest_step_ms, step["ms"].get<double>());
-            ++steps;
+            ++run.steps;
         }
     }
     if (shown < kCovers) fail("the sweep showed " + std::to_string(shown) + " of the cards at 100 %");
@@ -345,10 +373,30 @@ int main() {
     const PageJson refitted =
         checked(in_page(open, kFitAll, PageJson::array({kCovers, timeout_ms}), script_timeout), "fit again");
     stage_done("all fitted again", refitted["ms"].get<double>());
+    return run;
+}
 
-    std::printf("\nfit-all zoom %.3f, covers loaded %d px wide there and %d px wide at 100 %%; sweep: %d steps, "
-                "%d cards shown\n",
-                fitted["zoom"].get<double>(), fitted["natural"].get<int>(), natural_at_100, steps, shown);
-    print_memory_goal("highest RSS", highest);
+void print_run(CoverSize size, const CanvasRun& run) {
+    std::printf("\n%u x %u covers: fit-all zoom %.3f, covers loaded %d px wide there and %d px wide at 100 %%; "
+                "sweep of %d steps\n",
+                size.width, size.height, run.fit_zoom, run.natural_fitted, run.natural_at_100, run.steps);
+    print_header("web process memory", {"idle RSS MiB", "idle PSS MiB", "peak RSS MiB", "loaded ms"});
+    for (const auto& stage : run.stages) print_stage(stage.label, stage.idle, stage.peak, stage.load_ms);
+}
+
+}  // namespace
+}  // namespace lumacrest::bench
+
+int main() {
+    using namespace lumacrest::bench;
+    lumacrest::test::adopt_orphaned_descendants();
+    const CanvasRun tiny = run_canvas(kTinyCovers);
+    const CanvasRun stored = run_canvas(kStoredCovers);
+    print_run(kTinyCovers, tiny);
+    print_run(kStoredCovers, stored);
+    std::printf("\n");
+    print_memory_goal("highest RSS, tiny covers", tiny.highest_rss);
+    print_memory_goal("highest RSS, stored covers", stored.highest_rss);
+    std::printf("%-28s%16.1f   over the tiny covers' floor\n", "covers' own share, MiB", stored.highest_rss - tiny.highest_rss);
     return 0;
 }
