@@ -5,11 +5,12 @@
 import { useStore, type NodeProps } from "@xyflow/react";
 import { Copy, Download, FileX2, GitBranchPlus, LoaderCircle, RefreshCw, TriangleAlert, X } from "lucide-react";
 import { memo, type MouseEvent } from "react";
+import { sizedImageSource } from "../api/imageSource";
 import type { ResultCard } from "../api/types";
 import type { ResultCardNode as ResultCardFlowNode } from "../canvas/cardGraph";
 import { selectIsRetrying } from "../store/selectors";
 import { CardHandles } from "./CardHandles";
-import { resultCoverSource } from "./coverSize";
+import { resultCoverSide } from "./coverSize";
 import { resultCardDeleteTarget } from "./cardDeleteTargets";
 import { resultDisplayState, resultImageBoxRatio, resultModelId, runningResultLine } from "./cardLabels";
 import { useCardServices } from "./cardServices";
@@ -62,15 +63,13 @@ function FailedOverlay({ card }: { card: ResultCard }) {
 
 function FinishedImage({ card, delivery }: { card: ResultCard; delivery: DeliveryActions }) {
   const { hovered, hoverHandlers } = useHover();
-  // The address changes only when the zoom crosses to another copy size, so a zoom gesture draws
-  // the card again a few times at most; the web view keeps the old copy up until the new one is in.
-  const source = useStore((flow) =>
-    resultCoverSource(card.localFilePath, card.aspectRatio, flow.transform[2], window.devicePixelRatio),
-  );
+  // The size changes only when the zoom crosses to another copy size, so a zoom gesture draws the
+  // card again a few times at most; the web view keeps the old copy up until the new one is in.
+  const side = useStore((flow) => resultCoverSide(card.aspectRatio, flow.transform[2], window.devicePixelRatio));
   return (
     <div className="absolute inset-0" {...hoverHandlers}>
       <img
-        src={source}
+        src={sizedImageSource(card.localFilePath, side)}
         alt={`封面 ${card.aspectRatio}`}
         title="按住拖动移动卡片，双击放大查看高清细节"
         draggable={false}

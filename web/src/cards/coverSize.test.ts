@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import { loadRealPageInterface } from "../api/testSupport/realPageInterface";
 import { shellAccessOf } from "../api/shellInterface";
 import { MAX_ZOOM, MIN_ZOOM } from "../canvas/viewMath";
-import { COVER_LONG_SIDES, coverLongSide, resultCoverLongSide, resultCoverSource } from "./coverSize";
+import { sizedImageSource } from "../api/imageSource";
+import { COVER_LONG_SIDES, coverLongSide, resultCoverLongSide, resultCoverSide } from "./coverSize";
 
 const kRatios = ["3:4", "9:16", "16:9", "4:3", "2:3"];
 
@@ -41,20 +42,22 @@ describe("coverLongSide", () => {
   });
 });
 
-describe("resultCoverSource", () => {
+describe("the address a result card asks for", () => {
   const desktop = loadRealPageInterface().access;
+  const resultCoverSource = (path: string, ratio: string, zoom: number, pixelRatio: number, access = desktop) =>
+    sizedImageSource(path, resultCoverSide(ratio, zoom, pixelRatio), access);
 
   it("is the shell's copy at the size the card is drawn at on the desktop", () => {
-    expect(resultCoverSource("/data/covers/cover_1.png", "3:4", 1, 1, desktop)).toBe(
+    expect(resultCoverSource("/data/covers/cover_1.png", "3:4", 1, 1)).toBe(
       "asset://localhost/%2Fdata%2Fcovers%2Fcover_1.png?side=512",
     );
-    expect(resultCoverSource("/data/covers/cover_1.png", "3:4", 0.1, 2, desktop)).toBe(
+    expect(resultCoverSource("/data/covers/cover_1.png", "3:4", 0.1, 2)).toBe(
       "asset://localhost/%2Fdata%2Fcovers%2Fcover_1.png?side=256",
     );
   });
 
   it("is the file itself when no copy is large enough, and the stored address in the browser preview", () => {
-    expect(resultCoverSource("/data/covers/cover_1.png", "9:16", MAX_ZOOM, 2, desktop)).toBe(
+    expect(resultCoverSource("/data/covers/cover_1.png", "9:16", MAX_ZOOM, 2)).toBe(
       "asset://localhost/%2Fdata%2Fcovers%2Fcover_1.png",
     );
     expect(resultCoverSource("/data/covers/cover_1.png", "3:4", 1, 1, shellAccessOf({}))).toBe(

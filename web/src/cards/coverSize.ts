@@ -3,8 +3,6 @@
 // looks as it would with the stored file, at a fraction of the memory. Covers are stored at 2K and
 // 4K and drawn a few hundred points wide.
 
-import { pageShell, type ShellAccess } from "../api/shellInterface";
-import { sizedImageSource } from "../api/imageSource";
 import { CARD_WIDTHS } from "../canvas/viewMath";
 
 // The long sides the shell makes copies at; above the largest the card loads the file itself.
@@ -28,13 +26,7 @@ export function coverLongSide(longSidePoints: number, zoom: number, pixelRatio: 
   return COVER_LONG_SIDES.find((side) => side >= onScreen) ?? null;
 }
 
-// The address of a result card's cover at the zoom and pixel ratio it is drawn at.
-export function resultCoverSource(
-  localFilePath: string | null | undefined,
-  aspectRatio: string,
-  zoom: number,
-  pixelRatio: number,
-  access: ShellAccess = pageShell,
-): string {
-  return sizedImageSource(localFilePath, coverLongSide(resultCoverLongSide(aspectRatio), zoom, pixelRatio), access);
+// The copy size a result card asks for at the zoom and pixel ratio it is drawn at.
+export function resultCoverSide(aspectRatio: string, zoom: number, pixelRatio: number): number | null {
+  return coverLongSide(resultCoverLongSide(aspectRatio), zoom, pixelRatio);
 }
