@@ -249,6 +249,9 @@ class MemoryWatch {
 public:
     explicit MemoryWatch(const OpenHost& open) : m_open(open), m_thread([this](std::stop_token stop) { run(stop); }) {}
 
+    // Named in the message when the ceiling is passed.
+    void enter(const char* stage) { m_stage = stage; }
+
     // The highest sample since the last call.
     TreeMemory take_peak() {
         std::lock_guard lock(m_mutex);
@@ -265,9 +268,9 @@ private:
             }
             const double available = available_mib();
             if (now.rss_mib > kCeilingMib || available < kLeastAvailableMib) {
-                std::printf("web process at %.0f MiB RSS with %.0f MiB left free: past the ceiling of %.0f MiB "
+                std::printf("%s: web process at %.0f MiB RSS with %.0f MiB left free: past the ceiling of %.0f MiB "
                             "(or %.0f MiB free), ended\n",
-                            now.rss_mib, available, kCeilingMib, kLeastAvailableMib);
+                            m_stage.load(), now.rss_mib, available, kCeilingMib, kLeastAvailableMib);
                 std::fflush(stdout);
                 for (const pid_t pid : test::process_tree(m_open.driver->pid())) {
                     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -282,6 +285,7 @@ private:
     }
 
     const OpenHost& m_open;
+    std::atomic<const char*> m_stage = "start";
     std::mutex m_mutex;
     TreeMemory m_peak;
     std::jthread m_thread;
@@ -337,15 +341,20 @@ CanvasRun run_canvas(CoverSize size) {
         std::this_thread::sleep_for(kIdle);
         StageFigures stage{std::move(label), web_process_memory(open), watch.take_peak(), load_ms};
         run.highest_rss = std::max({run.highest_rss, stage.idle.rss_mib, stage.peak.rss_mib});
+        std::printf("  %u x %u covers, %s: %.1f MiB RSS idle, %.1f MiB at most\n", size.width, size.height,
+                    stage.label.c_str(), stage.idle.rss_mib, std::max(stage.idle.rss_mib, stage.peak.rss_mib));
+        std::fflush(stdout);
         run.stages.push_back(std::move(stage));
     };
 
+    watch.enter("fitting all");
     const PageJson fitted =
         checked(in_page(open, kFitAll, PageJson::array({kCovers, timeout_ms}), script_timeout), "fit all");
     run.fit_zoom = fitted["zoom"].get<double>();
     run.natural_fitted = fitted["natural"].get<int>();
     stage_done("all fitted", fitted["ms"].get<double>());
 
+    watch.enter("sweeping at 100 %");
     const PageJson actual = checked(in_page(open, kActualSize), "100 %");
     const double across = actual["width"].get<double>() * 0.9;
     const double down = actual["height"].get<double>() * 0.9;
@@ -370,6 +379,7 @@ CanvasRun run_canvas(CoverSize size) {
     if (shown < kCovers) fail("the sweep showed " + std::to_string(shown) + " of the cards at 100 %");
     stage_done("swept at 100 %, slowest", slowest_step_ms);
 
+    watch.enter("fitting all again");
     const PageJson refitted =
         checked(in_page(open, kFitAll, PageJson::array({kCovers, timeout_ms}), script_timeout), "fit again");
     stage_done("all fitted again", refitted["ms"].get<double>());
