@@ -407,6 +407,10 @@ int main() {
     std::printf("\n");
     print_memory_goal("highest RSS, tiny covers", tiny.highest_rss);
     print_memory_goal("highest RSS, stored covers", stored.highest_rss);
-    std::printf("%-28s%16.1f   over the tiny covers' floor\n", "covers' own share, MiB", stored.highest_rss - tiny.highest_rss);
+    // The floor itself moves by hundreds of megabytes from run to run on a software-rendered display,
+    // so the stages are compared row by row rather than by their highest figure alone.
+    for (std::size_t i = 0; i < std::min(tiny.stages.size(), stored.stages.size()); ++i)
+        std::printf("%-28s%16.1f   idle RSS over the tiny covers', MiB\n", stored.stages[i].label.c_str(),
+                    stored.stages[i].idle.rss_mib - tiny.stages[i].idle.rss_mib);
     return 0;
 }
