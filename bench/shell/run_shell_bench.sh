@@ -11,7 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${1:-${LUMACREST_BUILD_DIR:-$here/build}}"
 programs=(shell_round_trip_bench shell_image_import_bench shell_startup_memory_bench shell_clipboard_copy_bench
-  shell_dialog_frames_bench)
+  shell_dialog_frames_bench shell_cover_memory_bench)
 for program in "${programs[@]}"; do
   if [ ! -x "$build_dir/bench/shell/$program" ]; then
     echo "run_shell_bench: $build_dir/bench/shell/$program is missing; build with -DLUMACREST_TEST_BUILD=ON" >&2

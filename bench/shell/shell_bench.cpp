@@ -52,10 +52,12 @@ double wall_clock_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-OpenHost open_host(Host host) {
+OpenHost open_host(Host host) { return open_host(host, std::make_unique<test::StudioEnvironment>()); }
+
+OpenHost open_host(Host host, std::unique_ptr<test::StudioEnvironment> world) {
     // The studio reads the keyring of its session; it must never be the person's own.
     if (!std::getenv("LUMACREST_PRIVATE_KEYRING_ROOT")) fail("run through bench/shell/run_shell_bench.sh");
-    OpenHost open{host, std::make_unique<test::StudioEnvironment>(), nullptr, 0};
+    OpenHost open{host, std::move(world), nullptr, 0};
     open.driver = test::WebDriver::start(open.world->environment(), open.world->log_folder());
     if (!open.driver) fail("WebKitWebDriver did not start");
     open.requested_at_ms = wall_clock_ms();
@@ -86,17 +88,34 @@ double minimum(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
-TreeMemory host_memory(const OpenHost& open) {
+namespace {
+
+// The kernel's name of the process (at most 15 bytes of the program's name).
+std::string process_name(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+TreeMemory tree_memory(const OpenHost& open, bool web_processes_only) {
     TreeMemory memory;
     // The driver's own process is the first of its tree; the rest is the host.
     const auto tree = test::process_tree(open.driver->pid());
     for (std::size_t i = 1; i < tree.size(); ++i) {
+        if (web_processes_only && !process_name(tree[i]).starts_with("WebKitWebProces")) continue;
         memory.rss_mib += rollup_kib(tree[i], "Rss") / 1024;
         memory.pss_mib += rollup_kib(tree[i], "Pss") / 1024;
         ++memory.processes;
     }
     return memory;
 }
+
+}  // namespace
+
+TreeMemory host_memory(const OpenHost& open) { return tree_memory(open, false); }
+
+TreeMemory web_process_memory(const OpenHost& open) { return tree_memory(open, true); }
 
 void print_header(std::string_view title, const std::vector<std::string>& columns) {
     std::printf("\n%s\n%-28s", std::string(title).c_str(), "");

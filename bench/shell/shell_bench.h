@@ -31,6 +31,8 @@ struct OpenHost {
     double requested_at_ms = 0;
 };
 OpenHost open_host(Host host);
+// The same in a world the caller prepared first (a seeded data root, say).
+OpenHost open_host(Host host, std::unique_ptr<test::StudioEnvironment> world);
 
 // Runs the script in the page; a failure ends the program with the driver's message.
 PageJson in_page(OpenHost& open, std::string_view body, const PageJson& args = PageJson::array(),
@@ -49,6 +51,8 @@ struct TreeMemory {
     int processes = 0;
 };
 TreeMemory host_memory(const OpenHost& open);
+// The same for the host's web content processes alone (WebKitWebProcess).
+TreeMemory web_process_memory(const OpenHost& open);
 
 [[noreturn]] void fail(const std::string& message);
 

@@ -27,6 +27,9 @@ using PixelsResult = std::expected<RgbaImage, std::string>;
 
 PixelsResult decode_png_rgba(std::span<const std::uint8_t> bytes);
 PixelsResult decode_jpeg_rgba(std::span<const std::uint8_t> bytes);
+// Reduced while decoding, by the smallest of libjpeg's scales (1/8 to 8/8) that keeps the long side
+// at or above `min_long_side`; a JPEG decoded this way costs a fraction of a full decode.
+PixelsResult decode_jpeg_rgba_reduced(std::span<const std::uint8_t> bytes, std::uint32_t min_long_side);
 // An animation gives its first frame as a viewer shows it.
 PixelsResult decode_webp_rgba(std::span<const std::uint8_t> bytes);
 

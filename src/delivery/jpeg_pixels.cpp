@@ -2,6 +2,8 @@
 
 #include "delivery/jpeg_reader.h"
 
+#include <algorithm>
+
 namespace lumacrest {
 
 namespace {
@@ -26,11 +28,22 @@ void cmyk_to_rgba(Bytes& pixels, bool inverted) {
     }
 }
 
-}  // namespace
+// The smallest scale M/8 whose output keeps the long side at or above the wanted one.
+bool choose_reduction(JpegReader& r, std::uint32_t min_long_side) {
+    if (setjmp(r.errors.jump)) return false;
+    const std::uint32_t long_side = std::max(r.cinfo.image_width, r.cinfo.image_height);
+    r.cinfo.scale_denom = 8;
+    for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+        if ((long_side * eighths + 7) / 8 >= min_long_side || eighths == 8) {
+            r.cinfo.scale_num = eighths;
+            break;
+        }
+    }
+    jpeg_calc_output_dimensions(&r.cinfo);
+    return true;
+}
 
-PixelsResult decode_jpeg_rgba(std::span<const std::uint8_t> bytes) {
-    JpegReader r;
-    if (!read_jpeg_header(r, bytes, choose_rgba_or_cmyk)) return std::unexpected(r.errors.message.data());
+PixelsResult decode_header_read(JpegReader& r) {
     RgbaImage image;
     image.width = r.cinfo.output_width;
     image.height = r.cinfo.output_height;
@@ -40,6 +53,21 @@ PixelsResult decode_jpeg_rgba(std::span<const std::uint8_t> bytes) {
     if (!read_jpeg_scanlines(r, image.pixels.data(), stride)) return std::unexpected(r.errors.message.data());
     if (r.cinfo.out_color_space == JCS_CMYK) cmyk_to_rgba(image.pixels, r.cinfo.saw_Adobe_marker);
     return image;
+}
+
+}  // namespace
+
+PixelsResult decode_jpeg_rgba(std::span<const std::uint8_t> bytes) {
+    JpegReader r;
+    if (!read_jpeg_header(r, bytes, choose_rgba_or_cmyk)) return std::unexpected(r.errors.message.data());
+    return decode_header_read(r);
+}
+
+PixelsResult decode_jpeg_rgba_reduced(std::span<const std::uint8_t> bytes, std::uint32_t min_long_side) {
+    JpegReader r;
+    if (!read_jpeg_header(r, bytes, choose_rgba_or_cmyk) || !choose_reduction(r, min_long_side))
+        return std::unexpected(r.errors.message.data());
+    return decode_header_read(r);
 }
 
 }  // namespace lumacrest

@@ -113,9 +113,14 @@ void StudioWindow::activate(GtkApplication* application) {
     }
     m_application = application;
     WebKitWebContext* context = webkit_web_context_get_default();
+    // One page of local files: a memory cache of the images it no longer shows (decoded, at that)
+    // buys nothing that the asset scheme's own copies do not, and costs the web process hundreds of
+    // megabytes on a large canvas.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (m_options.automation) allow_automation(context, &m_web_view);
     m_app_scheme = std::make_unique<AppScheme>(context, m_shell, m_configuration.content_security_policy);
-    m_asset_scheme = std::make_unique<AssetScheme>(context);
+    m_asset_scheme = std::make_unique<AssetScheme>(
+        context, [&services = m_shell.services()](std::function<void()> task) { services.run_on_main(std::move(task)); });
     m_web_view = create_web_view(context);
     m_app_scheme->serve_web_view(m_web_view);
     m_asset_scheme->serve_web_view(m_web_view);

@@ -37,8 +37,8 @@ TEST_F(StudioTest, InlineScriptPutIntoThePageNeverRuns) {
 }
 
 constexpr std::string_view kLoadLocalImage = R"js(
-const [path] = args;
-return await window.__e2e.loadImage(window.__LUMACREST_SHELL__.convertFileSrc(path));
+const [path, query = ''] = args;
+return await window.__e2e.loadImage(window.__LUMACREST_SHELL__.convertFileSrc(path) + query);
 )js";
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
@@ -59,23 +59,42 @@ TEST_F(StudioTest, AssetSchemeServesImagesInsideTheDataRootAndNothingOutside) {
     std::filesystem::create_symlink(outside, link);
     const std::string climbing = (stored.parent_path() / ".." / ".." / ".." / "outside" / "outside.png").string();
 
+    // A cover as large as the service's, for the smaller copies the canvas asks for.
+    const std::filesystem::path cover = stored.parent_path() / "large-cover.jpg";
+    write_file(cover, make_jpeg(1536, 2048));
+
     struct Case {
         std::string_view what;
         std::string path;
+        std::string query;
         bool loads;
+        int width = 0;
+        int height = 0;
     };
     const std::vector<Case> cases = {
-        {"an imported image", stored.string(), true},
-        {"a file outside the served folders", outside.string(), false},
-        {"a link inside the data root to a file outside", link.string(), false},
-        {"a path that climbs out of the data root", climbing, false},
+        {"an imported image", stored.string(), "", true, 64},
+        {"a file outside the served folders", outside.string(), "", false},
+        {"a link inside the data root to a file outside", link.string(), "", false},
+        {"a path that climbs out of the data root", climbing, "", false},
+        {"a large cover itself", cover.string(), "", true, 1536, 2048},
+        {"a smaller copy of a large cover", cover.string(), "?side=512", true, 384, 512},
+        {"the same copy again", cover.string(), "?side=512", true, 384, 512},
+        {"a copy of an image smaller than asked", stored.string(), "?side=256", true, 64},
+        {"a copy at a size not offered", cover.string(), "?side=500", false},
+        {"another query", cover.string(), "?width=512", false},
+        {"a copy of a file outside the served folders", outside.string(), "?side=256", false},
+        {"a copy through a link to a file outside", link.string(), "?side=256", false},
+        {"a copy along a path that climbs out", climbing, "?side=256", false},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
-        PageJson result = page(kLoadLocalImage, PageJson::array({item.path}));
-        EXPECT_EQ(result["loaded"], item.loads) << item.path << ": " << result;
+        PageJson result = page(kLoadLocalImage, PageJson::array({item.path, item.query}));
+        EXPECT_EQ(result["loaded"], item.loads) << item.path << item.query << ": " << result;
         if (item.loads) {
-            EXPECT_EQ(result["width"], 64) << result;
+            EXPECT_EQ(result["width"], item.width) << result;
+            if (item.height) {
+                EXPECT_EQ(result["height"], item.height) << result;
+            }
         }
     }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { resolveImageSource } from "./imageSource";
+import { resolveImageSource, sizedImageSource } from "./imageSource";
 import { shellAccessOf } from "./shellInterface";
 import { loadRealPageInterface } from "./testSupport/realPageInterface";
 
@@ -49,5 +49,25 @@ describe("resolveImageSource", () => {
     const encoded = address.slice(kAssetOrigin.length);
     expect(encoded).not.toMatch(/[?#]/u);
     expect(decodeURIComponent(encoded)).toBe(path);
+  });
+});
+
+describe("sizedImageSource", () => {
+  const desktop = loadRealPageInterface().access;
+
+  it("asks the shell for the copy of a local file, with a path holding ? and # still whole", () => {
+    expect(sizedImageSource(" /data/covers/a.png ", 512, desktop)).toBe(`${kAssetOrigin}%2Fdata%2Fcovers%2Fa.png?side=512`);
+    const address = sizedImageSource("/data/what?/a#b.png", 256, desktop);
+    expect(address).toBe(`${kAssetOrigin}%2Fdata%2Fwhat%3F%2Fa%23b.png?side=256`);
+  });
+
+  it.each([
+    ["a local file with no size", "/data/covers/a.png", null, desktop, `${kAssetOrigin}%2Fdata%2Fcovers%2Fa.png`],
+    ["a local file in the browser preview", "/data/covers/a.png", 512, browser, "/data/covers/a.png"],
+    ["a built-in file", "/builtin/templates/t.webp", 512, desktop, "/builtin/templates/t.webp"],
+    ["preview data", "data:image/png;base64,AAAA", 512, desktop, "data:image/png;base64,AAAA"],
+    ["no file", null, 512, desktop, ""],
+  ])("keeps %s as resolveImageSource gives it", (_what, value, side, access, expected) => {
+    expect(sizedImageSource(value, side, access)).toBe(expected);
   });
 });

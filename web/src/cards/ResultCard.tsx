@@ -2,14 +2,15 @@
 // work; failed, it shows the service's message and a retry; finished, the cover with its delivery
 // actions; and, once the cover was deleted from the history, only a note.
 
-import type { NodeProps } from "@xyflow/react";
+import { useStore, type NodeProps } from "@xyflow/react";
 import { FileX2, LoaderCircle, RefreshCw, TriangleAlert, X } from "lucide-react";
 import { memo, type MouseEvent } from "react";
-import { resolveImageSource } from "../api/imageSource";
+import { sizedImageSource } from "../api/imageSource";
 import type { ResultCard } from "../api/types";
 import type { ResultCardNode as ResultCardFlowNode } from "../canvas/cardGraph";
 import { selectIsRetrying } from "../store/selectors";
 import { CardHandles } from "./CardHandles";
+import { resultCoverSide } from "./coverSize";
 import { resultCardDeleteTarget } from "./cardDeleteTargets";
 import { resultDisplayState, resultImageBoxRatio, resultModelId, runningResultLine } from "./cardLabels";
 import { useCardServices } from "./cardServices";
@@ -61,11 +62,14 @@ function FailedOverlay({ card }: { card: ResultCard }) {
 }
 
 function FinishedImage({ card, delivery }: { card: ResultCard; delivery: DeliveryActions }) {
+  // The size changes only when the zoom crosses to another copy size, so a zoom gesture draws the
+  // card again a few times at most; the web view keeps the old copy up until the new one is in.
+  const side = useStore((flow) => resultCoverSide(card.aspectRatio, flow.transform[2], window.devicePixelRatio));
   return (
     <HoverImageFrame
       className="absolute inset-0"
       image={{
-        src: resolveImageSource(card.localFilePath),
+        src: sizedImageSource(card.localFilePath, side),
         alt: `封面 ${card.aspectRatio}`,
         title: "按住拖动移动卡片，双击放大查看高清细节",
         className: "h-full w-full object-cover",
