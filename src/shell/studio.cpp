@@ -4,6 +4,7 @@
 #include "shell/image_clipboard.h"
 #include "shell/install_paths.h"
 #include "shell/process_restart.h"
+#include "shell/software_painting.h"
 #include "shell/studio_window.h"
 
 #include <gtk/gtk.h>
@@ -47,6 +48,8 @@ void on_activate(GtkApplication* application, gpointer window) {
 }  // namespace
 
 void run(int argc, char** argv) {
+    // Before the first thread: the environment is read by the web processes the window starts.
+    prefer_cpu_painting_without_gpu();
     const auto options = read_launch_options(argc, argv);
 
     std::optional<HostConfiguration> configuration;
