@@ -38,16 +38,21 @@ export default function App() {
 
 function MainScreen() {
   const maximized = useStudioStore((state) => state.canvasMaximized);
+  // The dialogs, the lightbox and the toasts sit beside the frame, not in it: a full-window layer that
+  // appears among the frame's children makes WebKit paint the whole canvas again, which over
+  // hundreds of cards freezes the window for seconds.
   return (
-    <div className="flex h-screen w-screen flex-col overflow-hidden">
-      {!maximized && <StudioHeader />}
-      <div className="flex min-h-0 flex-1 overflow-hidden">
-        {!maximized && <LibraryPanel />}
-        <main className="relative min-w-0 flex-1 overflow-hidden">
-          <ReactFlowProvider>
-            <InfiniteCanvas nodeTypes={nodeTypes} />
-          </ReactFlowProvider>
-        </main>
+    <>
+      <div className="flex h-screen w-screen flex-col overflow-hidden">
+        {!maximized && <StudioHeader />}
+        <div className="flex min-h-0 flex-1 overflow-hidden">
+          {!maximized && <LibraryPanel />}
+          <main className="relative min-w-0 flex-1 overflow-hidden">
+            <ReactFlowProvider>
+              <InfiniteCanvas nodeTypes={nodeTypes} />
+            </ReactFlowProvider>
+          </main>
+        </div>
       </div>
       <ApiKeyDialog />
       <SettingsDialog />
@@ -55,6 +60,6 @@ function MainScreen() {
       <DeleteConfirmDialog />
       <Lightbox />
       <Toasts />
-    </div>
+    </>
   );
 }
