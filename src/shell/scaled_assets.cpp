@@ -44,15 +44,19 @@ void ScaledAssets::work(std::stop_token stop) {
             job.emplace(std::move(m_jobs.front()));
             m_jobs.pop_front();
         }
-        // An exception must not end the thread, and with it the process.
+        // An exception must not end the thread, and with it the process; the request is still
+        // answered (as not found), on the window's thread like every answer.
+        auto made = std::make_shared<std::optional<ScaledAsset>>();
         try {
-            auto made = std::make_shared<std::optional<ScaledAsset>>(make_scaled_asset(job->key));
-            auto done = std::make_shared<Job>(std::move(*job));
-            m_run_on_main([cache = m_cache, made, done] {
-                if (*made) cache->insert(done->key, **made);
-                done->answer(*made);
-            });
-        } catch (...) {}
+            *made = make_scaled_asset(job->key);
+        } catch (...) {
+            made->reset();
+        }
+        auto done = std::make_shared<Job>(std::move(*job));
+        m_run_on_main([cache = m_cache, made, done] {
+            if (*made) cache->insert(done->key, **made);
+            done->answer(*made);
+        });
     }
 }
 
