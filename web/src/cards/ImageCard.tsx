@@ -2,7 +2,7 @@
 // finished cover and the way to make it the reference of a new generator card.
 
 import type { NodeProps } from "@xyflow/react";
-import { Image as ImageIcon, X } from "lucide-react";
+import { Image as ImageIcon } from "lucide-react";
 import { memo, type MouseEvent } from "react";
 import { resolveImageSource } from "../api/imageSource";
 import type { CanvasImageCard } from "../api/types";
@@ -15,6 +15,7 @@ import { deliveryActions, IMAGE_DELIVERY_TEXTS, type DeliveryActions } from "./d
 import { ContinueFromImageButton, CopyAndSaveButtons } from "./DeliveryButtons";
 import { suggestedExportName } from "./exportName";
 import { HoverImageFrame } from "./HoverImageFrame";
+import { CardRemoveButton } from "./CardRemoveButton";
 import { RatioChip } from "./RatioChip";
 
 const kImageBoxClass = "relative flex w-full cursor-grab items-center justify-center overflow-hidden rounded-lg";
@@ -116,15 +117,7 @@ const ImageCardBody = memo(function ImageCardBody({ card, selected }: { card: Ca
         <span className="relative z-[1] min-w-0 flex-1 truncate" title={title}>
           {title}
         </span>
-        <button
-          type="button"
-          className="nodrag relative z-[1] flex h-5 w-5 shrink-0 items-center justify-center rounded hover:bg-black/15"
-          title="从无限画布移除此图片卡（需二次确认，不影响电脑原文件）"
-          aria-label="移除画布图片卡"
-          onClick={remove}
-        >
-          <X size={14} strokeWidth={3} aria-hidden />
-        </button>
+        <CardRemoveButton title="从无限画布移除此图片卡（需二次确认，不影响电脑原文件）" label="移除画布图片卡" onClick={remove} />
       </div>
       <div className="flex flex-col gap-2 p-2.5">
         <ImageBox card={card} title={title} delivery={delivery} />

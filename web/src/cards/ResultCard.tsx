@@ -3,7 +3,7 @@
 // actions; and, once the cover was deleted from the history, only a note.
 
 import { useStore, type NodeProps } from "@xyflow/react";
-import { FileX2, LoaderCircle, RefreshCw, TriangleAlert, X } from "lucide-react";
+import { FileX2, LoaderCircle, RefreshCw, TriangleAlert } from "lucide-react";
 import { memo, type MouseEvent } from "react";
 import { sizedImageSource } from "../api/imageSource";
 import type { ResultCard } from "../api/types";
@@ -18,6 +18,7 @@ import { deliveryActions, RESULT_DELIVERY_TEXTS, type DeliveryActions } from "./
 import { ContinueFromImageButton, CopyAndSaveButtons } from "./DeliveryButtons";
 import { suggestedExportName } from "./exportName";
 import { HoverImageFrame } from "./HoverImageFrame";
+import { CardRemoveButton } from "./CardRemoveButton";
 import { RatioChip } from "./RatioChip";
 
 function RunningOverlay({ card }: { card: ResultCard }) {
@@ -152,15 +153,7 @@ const ResultCardBody = memo(function ResultCardBody({ card, selected }: { card: 
           <RatioChip ratio={card.aspectRatio} />
           <span>第 {card.batchIndex} 批</span>
         </div>
-        <button
-          type="button"
-          className="nodrag relative z-[1] flex h-5 w-5 items-center justify-center rounded hover:bg-black/15"
-          title="删除此结果卡节点（需二次确认，原图保留在历史成片库）"
-          aria-label="移除结果卡节点"
-          onClick={remove}
-        >
-          <X size={14} strokeWidth={3} aria-hidden />
-        </button>
+        <CardRemoveButton title="删除此结果卡节点（需二次确认，原图保留在历史成片库）" label="移除结果卡节点" onClick={remove} />
       </div>
       <div className="flex flex-col gap-2 p-2.5">
         <div
