@@ -1,6 +1,7 @@
 import { expect, test, type Page } from '@playwright/test'
 import type { NativeFileDropPayload } from '../src/api/types.ts'
 import { desktopBootstrap, installFakeDesktopShell, pushNativeDrop, shellCalls } from './support/fakeDesktopShell.ts'
+import { makeHistoryCover } from '../src/store/testing/studioFixtures.ts'
 
 // Files dragged in from the file manager reach the page as the shell's pushed events, with the
 // pointer's window position; the page hit-tests its real layout there. The window is 1280 × 800;
@@ -10,18 +11,12 @@ const kCanvasPoint = { x: 1000, y: 420 }
 const kImages = ['/home/me/封面 1.png', '/home/me/封面 2.png']
 
 // One cover in the history, its file one the page can show.
-const kCover = {
-  id: 'his_1',
+const kCover = makeHistoryCover('his_1', {
   projectIdSnapshot: 'proj_demo',
   projectNameSnapshot: '演示工程',
-  workflowId: 'viral_cover_recreate_v1',
-  aspectRatio: '3:4',
-  qualityTier: '2K',
   titleSnapshot: '春季新品',
   localFilePath: '/builtin/templates/tpl_cutout_002.webp',
-  exportWarning: null,
-  createdAt: 1_764_000_000,
-}
+})
 
 async function openDesktopStudio(page: Page): Promise<void> {
   await page.setViewportSize({ width: 1280, height: 800 })

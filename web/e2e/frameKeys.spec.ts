@@ -1,22 +1,17 @@
 import { expect, test, type Page } from '@playwright/test'
 import { desktopBootstrap, installFakeDesktopShell, shellCalls } from './support/fakeDesktopShell.ts'
+import { makeHistoryCover } from '../src/store/testing/studioFixtures.ts'
 
 // Keys across the canvas, the dialogs and the lightbox, in the page the studio's window runs: a
 // key that a dialog or the lightbox answers goes no further, focus stays inside the layer on top,
 // and once the layer is gone the canvas has its keys back.
 
-const kCover = {
-  id: 'his_1',
+const kCover = makeHistoryCover('his_1', {
   projectIdSnapshot: 'proj_desktop',
   projectNameSnapshot: '默认爆款封面画布',
-  workflowId: 'viral_cover_recreate_v1',
-  aspectRatio: '3:4',
-  qualityTier: '2K',
   titleSnapshot: '春季新品',
   localFilePath: '/builtin/templates/tpl_cutout_002.webp',
-  exportWarning: null,
-  createdAt: 1_764_000_000,
-}
+})
 
 async function openStudio(page: Page): Promise<void> {
   await page.setViewportSize({ width: 1280, height: 800 })
