@@ -164,7 +164,7 @@ function CanvasSurface(props: CanvasSurfaceProps) {
     <div
       ref={containerRef}
       {...canvasDropZoneAttributes}
-      className={`pop-canvas-bg relative h-full w-full overflow-hidden ${behaviour.crosshair ? "lc-canvas-box-select" : ""} ${covered ? "lc-canvas-covered" : ""}`}
+      className={`pop-canvas-bg lc-canvas-surface relative h-full w-full overflow-hidden ${behaviour.crosshair ? "lc-canvas-box-select" : ""} ${covered ? "lc-canvas-covered" : ""}`}
       onDragOver={drops.onDragOver}
       onDragLeave={drops.onDragLeave}
       onDrop={drops.onDrop}
